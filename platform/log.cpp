@@ -1,0 +1,49 @@
+#include "platform/log.h"
+
+#include <cstdio>
+
+namespace aq {
+
+namespace {
+std::vector<LogLine>& store() {
+    static std::vector<LogLine> s;
+    return s;
+}
+bool& echo() {
+    static bool e = false;
+    return e;
+}
+void write(LogLevel level, std::string_view text) {
+    store().push_back({level, std::string(text)});
+    if (echo()) {
+        const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
+    }
+}
+} // namespace
+
+void Log::Info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { write(LogLevel::Error, text); }
+const std::vector<LogLine>& Log::lines() { return store(); }
+void Log::Clear() { store().clear(); }
+void Log::SetEcho(bool e) { echo() = e; }
+
+bool Log::Contains(std::string_view text, LogLevel level) {
+    for (auto& l : store())
+        if (l.level == level && l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+bool Log::Contains(std::string_view text) {
+    for (auto& l : store())
+        if (l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+int Log::Count(std::string_view text) {
+    int n = 0;
+    for (auto& l : store())
+        if (l.text == text) ++n;
+    return n;
+}
+
+} // namespace aq

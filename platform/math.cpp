@@ -1,0 +1,126 @@
+#include "platform/math.h"
+
+#include <algorithm>
+
+namespace aq {
+
+float Magnitude(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
+
+Vector3 Normalized(const Vector3& v) {
+    float m = Magnitude(v);
+    if (m > kNormalizeEpsilon) return v / m;
+    return vec3::zero;
+}
+
+Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
+    Vector3 d = target - current;
+    float dist = Magnitude(d);
+    if (dist <= maxDelta || dist == 0.f) return target;
+    return current + d / dist * maxDelta;
+}
+
+float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    t = Clamp01(t);
+    return a + (b - a) * t;
+}
+float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+
+float AngleBetween(const Vector3& a, const Vector3& b) {
+    float denom = std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z));
+    if (denom < 1e-15f) return 0.f;
+    float d = Clamp(glm::dot(a, b) / denom, -1.f, 1.f);
+    return std::acos(d) * kRad2Deg;
+}
+
+Quaternion AngleAxis(float degrees, const Vector3& axis) {
+    Vector3 n = Normalized(axis);
+    float h = degrees * kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return Quaternion(std::cos(h), n.x * s, n.y * s, n.z * s);
+}
+
+Quaternion Euler(float x, float y, float z) {
+    // Applied Z, then X, then Y: q = qy * qx * qz.
+    return AngleAxis(y, vec3::up) * AngleAxis(x, vec3::right) * AngleAxis(z, vec3::forward);
+}
+Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
+
+static float wrap360(float a) {
+    a = std::fmod(a, 360.f);
+    if (a < 0.f) a += 360.f;
+    if (a >= 360.f) a -= 360.f;
+    return a;
+}
+
+Vector3 EulerAngles(const Quaternion& qIn) {
+    // R = Ry * Rx * Rz gives m12 = -sin x, m02 = sin y cos x, m22 = cos y cos x,
+    // m10 = cos x sin z, m11 = cos x cos z.
+    Quaternion q = Normalized(qIn);
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    float m12 = 2.f * (y * z - w * x);
+    float sx = Clamp(-m12, -1.f, 1.f);
+    float ex = std::asin(sx), ey, ez;
+    if (std::fabs(sx) < 0.999999f) {
+        ey = std::atan2(2.f * (x * z + w * y), 1.f - 2.f * (x * x + y * y));
+        ez = std::atan2(2.f * (x * y + w * z), 1.f - 2.f * (x * x + z * z));
+    } else {
+        // Gimbal lock: z folds into y.
+        float m00 = 1.f - 2.f * (y * y + z * z);
+        float m01 = 2.f * (x * y - w * z);
+        ey = sx > 0 ? std::atan2(m01, m00) : std::atan2(-m01, m00);
+        ez = 0.f;
+    }
+    return {wrap360(ex * kRad2Deg), wrap360(ey * kRad2Deg), wrap360(ez * kRad2Deg)};
+}
+
+Quaternion Normalized(const Quaternion& q) {
+    float m = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (m < 1e-12f) return identityRotation();
+    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
+}
+
+Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
+    Vector3 f = Normalized(forwardIn);
+    if (f == vec3::zero) return identityRotation();
+    Vector3 r = glm::cross(upIn, f);
+    if (Magnitude(r) <= kNormalizeEpsilon) {
+        // Up parallel to forward: pick any perpendicular right.
+        r = glm::cross(std::fabs(f.y) < 0.9f ? vec3::up : vec3::right, f);
+    }
+    r = Normalized(r);
+    Vector3 u = glm::cross(f, r);
+    // Columns of the rotation matrix are right, up, forward.
+    glm::mat3 m(r, u, f);
+    return Normalized(glm::quat_cast(m));
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
+    t = Clamp01(t);
+    Quaternion b = bIn;
+    float cosT = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+    if (cosT < 0.f) {
+        b = Quaternion(-b.w, -b.x, -b.y, -b.z);
+        cosT = -cosT;
+    }
+    if (cosT > 0.9995f) {
+        Quaternion r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+        return Normalized(r);
+    }
+    float theta = std::acos(cosT);
+    float s = std::sin(theta);
+    float wa = std::sin((1.f - t) * theta) / s;
+    float wb = std::sin(t * theta) / s;
+    return Normalized(Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
+}
+
+float QuaternionAngle(const Quaternion& a, const Quaternion& b) {
+    // Double precision: acos is too coarse near 1 in single precision for small angles.
+    double d = std::fabs(double(a.w) * b.w + double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+    d = std::min(d, 1.0);
+    return static_cast<float>(2.0 * std::acos(d) * 57.29577951308232);
+}
+
+} // namespace aq

@@ -1,0 +1,60 @@
+#pragma once
+// Vector and rotation helpers with the axis conventions game code is written against:
+// Y up, forward +Z, right +X; Euler angles in degrees, applied Z, then X, then Y.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+namespace aq {
+
+using Vector2 = glm::vec2;
+using Vector3 = glm::vec3;
+using Vector4 = glm::vec4;
+using Quaternion = glm::quat; // glm stores (w, x, y, z); construct with Quaternion(w, x, y, z)
+
+namespace vec3 {
+inline constexpr Vector3 zero{0.f, 0.f, 0.f};
+inline constexpr Vector3 one{1.f, 1.f, 1.f};
+inline constexpr Vector3 up{0.f, 1.f, 0.f};
+inline constexpr Vector3 down{0.f, -1.f, 0.f};
+inline constexpr Vector3 forward{0.f, 0.f, 1.f};
+inline constexpr Vector3 back{0.f, 0.f, -1.f};
+inline constexpr Vector3 right{1.f, 0.f, 0.f};
+inline constexpr Vector3 left{-1.f, 0.f, 0.f};
+} // namespace vec3
+
+inline constexpr float kDeg2Rad = 0.017453292519943295f;
+inline constexpr float kRad2Deg = 57.29577951308232f;
+// Lengths at or below this normalise to zero, as game code expects of a degenerate vector.
+inline constexpr float kNormalizeEpsilon = 1e-5f;
+
+inline Quaternion identityRotation() { return Quaternion(1.f, 0.f, 0.f, 0.f); }
+
+float Magnitude(const Vector3& v);
+float Distance(const Vector3& a, const Vector3& b);
+// Unit vector, or zero when the length is 0.00001 or less.
+Vector3 Normalized(const Vector3& v);
+// Moves `current` toward `target` by at most `maxDelta`; reaches it when closer than that.
+Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t); // t clamped to [0, 1]
+float Lerp(float a, float b, float t);                     // t clamped to [0, 1]
+float Clamp(float v, float lo, float hi);
+float Clamp01(float v);
+float AngleBetween(const Vector3& a, const Vector3& b); // degrees, 0..180
+
+// Rotation by Euler angles (degrees): Z first, then X, then Y.
+Quaternion Euler(float x, float y, float z);
+Quaternion Euler(const Vector3& e);
+// Euler angles (degrees, each in [0, 360)) that Euler() maps back to q.
+Vector3 EulerAngles(const Quaternion& q);
+// Rotation whose forward is `forward` and whose up is as close to `up` as possible.
+// A zero forward gives the identity.
+Quaternion LookRotation(const Vector3& forward, const Vector3& up = vec3::up);
+Quaternion AngleAxis(float degrees, const Vector3& axis);
+// Spherical interpolation along the shorter arc; t clamped to [0, 1].
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+float QuaternionAngle(const Quaternion& a, const Quaternion& b); // degrees
+Quaternion Normalized(const Quaternion& q);
+
+} // namespace aq

@@ -1,0 +1,353 @@
+#include "platform/physics.h"
+
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace aq {
+
+bool Physics::queriesHitTriggers = true;
+
+// ---- layers --------------------------------------------------------------------------------------
+
+namespace {
+std::array<std::string, 32>& layerNames() {
+    static std::array<std::string, 32> n = [] {
+        std::array<std::string, 32> a{};
+        a[0] = "Default";
+        a[1] = "TransparentFX";
+        a[2] = "Ignore Raycast";
+        a[4] = "Water";
+        a[5] = "UI";
+        return a;
+    }();
+    return n;
+}
+} // namespace
+
+int LayerMask::NameToLayer(const std::string& name) {
+    auto& n = layerNames();
+    for (int i = 0; i < 32; ++i)
+        if (!name.empty() && n[static_cast<size_t>(i)] == name) return i;
+    return -1;
+}
+std::string LayerMask::LayerToName(int layer) {
+    return layer >= 0 && layer < 32 ? layerNames()[static_cast<size_t>(layer)] : std::string();
+}
+int LayerMask::GetMask(std::initializer_list<std::string> names) {
+    int m = 0;
+    for (auto& s : names)
+        if (int l = NameToLayer(s); l >= 0) m |= 1 << l;
+    return m;
+}
+void LayerMask::SetLayerName(int layer, std::string name) {
+    if (layer >= 8 && layer < 32) layerNames()[static_cast<size_t>(layer)] = std::move(name);
+}
+
+Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+
+// ---- registry ------------------------------------------------------------------------------------
+
+void Collider::OnEnable() { Engine::current().physics().add(this); }
+void Collider::OnDisable() { Engine::current().physics().remove(this); }
+
+void Physics::add(Collider* c) {
+    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
+}
+void Physics::remove(Collider* c) { colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end()); }
+
+bool Physics::accepts(const Collider* c, int layerMask) const {
+    if (c->isTrigger && !queriesHitTriggers) return false;
+    return (layerMask & (1 << c->gameObject().layer)) != 0;
+}
+
+bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask) const {
+    Vector3 dir = Normalized(direction);
+    if (dir == vec3::zero) return false;
+    bool any = false;
+    RaycastHit best;
+    best.distance = maxDistance;
+    for (Collider* c : colliders_) {
+        if (!accepts(c, layerMask)) continue;
+        RaycastHit h;
+        if (c->raycast(origin, dir, best.distance, h) && (!any || h.distance < best.distance)) {
+            best = h;
+            any = true;
+        }
+    }
+    if (any) hit = best;
+    return any;
+}
+
+void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                         std::vector<RaycastHit>& out) const {
+    Vector3 dir = Normalized(direction);
+    if (dir == vec3::zero) return;
+    for (Collider* c : colliders_) {
+        if (!accepts(c, layerMask)) continue;
+        RaycastHit h;
+        if (c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
+    }
+}
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask) {
+    return Engine::current().physics().raycast(origin, direction, hit, maxDistance, layerMask);
+}
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
+    RaycastHit h;
+    return Raycast(origin, direction, h, maxDistance, layerMask);
+}
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                            int layerMask) {
+    std::vector<RaycastHit> out;
+    Engine::current().physics().raycastAll(origin, direction, maxDistance, layerMask, out);
+    return out;
+}
+
+// ---- shapes --------------------------------------------------------------------------------------
+
+namespace {
+// Slab test of a ray against an axis-aligned box in local space.
+bool rayBox(const Vector3& o, const Vector3& d, const Vector3& lo, const Vector3& hi, float& tHit, int& axis,
+            float& sign) {
+    float tmin = -kInfinity, tmax = kInfinity;
+    int enterAxis = -1;
+    float enterSign = 0.f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        float inv = 1.f / d[i];
+        float t1 = (lo[i] - o[i]) * inv, t2 = (hi[i] - o[i]) * inv;
+        float s = -1.f;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1.f;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            enterAxis = i;
+            enterSign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (tmax < 0.f) return false;
+    if (tmin < 0.f) {
+        // Origin inside: no hit, as rays starting inside a solid shape report none.
+        return false;
+    }
+    tHit = tmin;
+    axis = enterAxis;
+    sign = enterSign;
+    return true;
+}
+} // namespace
+
+void BoxCollider::worldBounds(Vector3& lo, Vector3& hi) const {
+    const Transform& t = transform();
+    Vector3 h = size * 0.5f;
+    lo = Vector3(kInfinity);
+    hi = Vector3(-kInfinity);
+    for (int i = 0; i < 8; ++i) {
+        Vector3 c(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        Vector3 w = t.TransformPoint(center + c);
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+}
+
+bool BoxCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+    const Transform& t = transform();
+    Vector3 lo0 = t.InverseTransformPoint(origin);
+    // A far point keeps scale consistent between local and world distances.
+    Vector3 lp1 = t.InverseTransformPoint(origin + dir);
+    Vector3 ld = lp1 - lo0;
+    float scale = Magnitude(ld);
+    if (scale < 1e-12f) return false;
+    Vector3 ldn = ld / scale;
+    Vector3 h = size * 0.5f;
+    float tl;
+    int axis;
+    float sign;
+    if (!rayBox(lo0, ldn, center - h, center + h, tl, axis, sign)) return false;
+    float dist = tl / scale;
+    if (dist > maxDistance) return false;
+    Vector3 n(0.f);
+    if (axis >= 0) n[axis] = sign;
+    hit.point = origin + dir * dist;
+    hit.normal = Normalized(t.TransformDirection(n));
+    hit.distance = dist;
+    hit.collider = const_cast<BoxCollider*>(this);
+    return true;
+}
+
+bool BoxCollider::contains(const Vector3& p) const {
+    Vector3 l = transform().InverseTransformPoint(p) - center;
+    Vector3 h = size * 0.5f;
+    return std::fabs(l.x) <= h.x && std::fabs(l.y) <= h.y && std::fabs(l.z) <= h.z;
+}
+
+Vector3 SphereCollider::worldCenter() const { return transform().TransformPoint(center); }
+float SphereCollider::worldRadius() const {
+    Vector3 s = glm::abs(transform().lossyScale());
+    return radius * std::max(s.x, std::max(s.y, s.z));
+}
+
+void SphereCollider::worldBounds(Vector3& lo, Vector3& hi) const {
+    Vector3 c = worldCenter();
+    float r = worldRadius();
+    lo = c - Vector3(r);
+    hi = c + Vector3(r);
+}
+
+bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+    Vector3 c = worldCenter();
+    float r = worldRadius();
+    Vector3 m = origin - c;
+    float b = glm::dot(m, dir);
+    float cc = glm::dot(m, m) - r * r;
+    if (cc <= 0.f) return false; // starts inside
+    if (b > 0.f) return false;
+    float disc = b * b - cc;
+    if (disc < 0.f) return false;
+    float t = -b - std::sqrt(disc);
+    if (t < 0.f || t > maxDistance) return false;
+    hit.point = origin + dir * t;
+    hit.normal = Normalized(hit.point - c);
+    hit.distance = t;
+    hit.collider = const_cast<SphereCollider*>(this);
+    return true;
+}
+
+bool SphereCollider::contains(const Vector3& p) const {
+    float r = worldRadius();
+    Vector3 d = p - worldCenter();
+    return glm::dot(d, d) <= r * r;
+}
+
+float GroundCollider::heightAt(float x, float z) const {
+    if (resolution < 2 || heights.size() < static_cast<size_t>(resolution) * static_cast<size_t>(resolution))
+        return 0.f;
+    float fx = Clamp((x / size.x + 0.5f) * static_cast<float>(resolution - 1), 0.f, static_cast<float>(resolution - 1));
+    float fz = Clamp((z / size.y + 0.5f) * static_cast<float>(resolution - 1), 0.f, static_cast<float>(resolution - 1));
+    int ix = std::min(static_cast<int>(fx), resolution - 2), iz = std::min(static_cast<int>(fz), resolution - 2);
+    float tx = fx - static_cast<float>(ix), tz = fz - static_cast<float>(iz);
+    auto at = [&](int i, int k) { return heights[static_cast<size_t>(k * resolution + i)]; };
+    float a = at(ix, iz) + (at(ix + 1, iz) - at(ix, iz)) * tx;
+    float b = at(ix, iz + 1) + (at(ix + 1, iz + 1) - at(ix, iz + 1)) * tx;
+    return a + (b - a) * tz;
+}
+
+void GroundCollider::worldBounds(Vector3& lo, Vector3& hi) const {
+    bool field = resolution >= 2;
+    Vector2 e = field ? size * 0.5f : extent;
+    if (!field && (e.x <= 0.f || e.y <= 0.f)) {
+        lo = Vector3(-kInfinity);
+        hi = Vector3(kInfinity);
+        return;
+    }
+    float ymin = 0.f, ymax = 0.f;
+    for (float h : heights) {
+        ymin = std::min(ymin, h);
+        ymax = std::max(ymax, h);
+    }
+    const Transform& t = transform();
+    lo = Vector3(kInfinity);
+    hi = Vector3(-kInfinity);
+    for (int i = 0; i < 8; ++i) {
+        Vector3 c(i & 1 ? e.x : -e.x, i & 2 ? ymax : ymin, i & 4 ? e.y : -e.y);
+        Vector3 w = t.TransformPoint(c);
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+}
+
+bool GroundCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+    const Transform& t = transform();
+    Vector3 lo0 = t.InverseTransformPoint(origin);
+    Vector3 ld = t.InverseTransformPoint(origin + dir) - lo0;
+    float scale = Magnitude(ld);
+    if (scale < 1e-12f) return false;
+    Vector3 d = ld / scale;
+    float maxLocal = std::isinf(maxDistance) ? kInfinity : maxDistance * scale;
+    auto inside = [&](const Vector3& p) {
+        Vector2 e = resolution >= 2 ? size * 0.5f : extent;
+        if (e.x <= 0.f || e.y <= 0.f) return true;
+        return std::fabs(p.x) <= e.x && std::fabs(p.z) <= e.y;
+    };
+    float tl = -1.f;
+    Vector3 nLocal = vec3::up;
+    if (resolution < 2) {
+        // Plane y = 0, hit from above only.
+        if (d.y >= -1e-12f || lo0.y < 0.f) return false;
+        tl = -lo0.y / d.y;
+        if (tl > maxLocal || !inside(lo0 + d * tl)) return false;
+    } else {
+        // March the field in steps of a fraction of a cell, then refine by bisection.
+        float cell = std::min(size.x, size.y) / static_cast<float>(resolution - 1);
+        float step = cell * 0.25f;
+        float ymin = 0.f, ymax = 0.f;
+        for (float h : heights) {
+            ymin = std::min(ymin, h);
+            ymax = std::max(ymax, h);
+        }
+        float t0 = 0.f, t1 = maxLocal;
+        // Clip to the slab between ymin and ymax.
+        if (std::fabs(d.y) > 1e-12f) {
+            float a = (ymax - lo0.y) / d.y, b = (ymin - lo0.y) / d.y;
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        } else if (lo0.y < ymin || lo0.y > ymax) {
+            return false;
+        }
+        if (std::isinf(t1)) t1 = t0 + (size.x + size.y) * 4.f;
+        if (t0 > t1) return false;
+        auto above = [&](float tt) {
+            Vector3 p = lo0 + d * tt;
+            return p.y - heightAt(p.x, p.z);
+        };
+        float prev = t0, fprev = above(t0);
+        if (fprev < 0.f) return false;
+        for (float tt = t0 + step;; tt += step) {
+            float cur = std::min(tt, t1);
+            float f = above(cur);
+            if (f <= 0.f && inside(lo0 + d * cur)) {
+                float a = prev, b = cur;
+                for (int i = 0; i < 20; ++i) {
+                    float m = (a + b) * 0.5f;
+                    (above(m) > 0.f ? a : b) = m;
+                }
+                tl = b;
+                break;
+            }
+            prev = cur;
+            if (cur >= t1) return false;
+        }
+        Vector3 p = lo0 + d * tl;
+        float e = cell * 0.5f;
+        float hx = heightAt(p.x + e, p.z) - heightAt(p.x - e, p.z);
+        float hz = heightAt(p.x, p.z + e) - heightAt(p.x, p.z - e);
+        nLocal = Normalized(Vector3(-hx, 2.f * e, -hz));
+    }
+    float dist = tl / scale;
+    if (dist > maxDistance) return false;
+    hit.point = origin + dir * dist;
+    hit.normal = Normalized(t.TransformDirection(nLocal));
+    hit.distance = dist;
+    hit.collider = const_cast<GroundCollider*>(this);
+    return true;
+}
+
+bool GroundCollider::contains(const Vector3& p) const {
+    Vector3 l = transform().InverseTransformPoint(p);
+    return l.y <= heightAt(l.x, l.z);
+}
+
+} // namespace aq

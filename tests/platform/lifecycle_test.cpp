@@ -1,0 +1,260 @@
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/storage.h"
+#include "platform/time.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace aq;
+
+namespace {
+
+std::vector<std::string>* g_record = nullptr;
+
+// Logs every hook it receives, to prove the lifecycle order.
+class Recorder : public Component {
+    AQ_COMPONENT(Recorder)
+public:
+    std::string tag;
+    Ref<SceneObject> other;   // remapped by Instantiate when it points inside the copy
+    Ref<Recorder> sibling;
+    std::function<void(Recorder&)> onUpdate;
+
+protected:
+    void rec(const char* h) {
+        if (g_record) g_record->push_back(tag + ":" + h);
+    }
+    void Awake() override { rec("Awake"); }
+    void OnEnable() override { rec("OnEnable"); }
+    void OnDisable() override { rec("OnDisable"); }
+    void Start() override { rec("Start"); }
+    void Update() override {
+        rec("Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { rec("LateUpdate"); }
+    void OnDestroy() override { rec("OnDestroy"); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() { g_record = &record; }
+    ~EngineTest() override { g_record = nullptr; }
+    std::vector<std::string> record;
+    Engine engine;
+    Recorder* make(const std::string& tag, bool active = true) {
+        SceneObject* o = SceneObject::Create(tag);
+        o->SetActive(active);
+        auto* r = o->AddComponent<Recorder>();
+        r->tag = tag;
+        return r;
+    }
+};
+
+TEST_F(EngineTest, HooksRunInFrameOrderAndDestructionIsDeferred) {
+    Recorder* a = make("a");
+    record.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(record, (std::vector<std::string>{"a:Start", "a:Update", "a:LateUpdate"}));
+
+    Ref<Recorder> ref(a);
+    record.clear();
+    a->onUpdate = [](Recorder& r) { Destroy(&r.gameObject()); };
+    engine.Step(0.1f);
+    // The object lives through the frame; the destroyed hook comes last.
+    EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "a:LateUpdate", "a:OnDisable", "a:OnDestroy"}));
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST_F(EngineTest, AwakeWaitsForFirstActivationSoFieldsCanBeSetFirst) {
+    SceneObject* o = SceneObject::Create("late");
+    o->SetActive(false);
+    auto* r = o->AddComponent<Recorder>();
+    r->tag = "late";
+    EXPECT_TRUE(record.empty());
+    o->SetActive(true);
+    EXPECT_EQ(record, (std::vector<std::string>{"late:Awake", "late:OnEnable"}));
+    record.clear();
+    o->SetActive(false);
+    EXPECT_EQ(record, (std::vector<std::string>{"late:OnDisable"}));
+    engine.Step(0.1f);
+    EXPECT_EQ(record.size(), 1u); // nothing runs while inactive
+}
+
+TEST_F(EngineTest, InstantiateDeepCopiesAndRemapsInnerReferences) {
+    SceneObject* outside = SceneObject::Create("outside");
+    SceneObject* tmpl = CreateTemplate("T");
+    SceneObject* child = SceneObject::Create("Child", &tmpl->transform());
+    child->transform().localPosition = {0, 1, 0};
+    auto* rootRec = tmpl->AddComponent<Recorder>();
+    auto* childRec = child->AddComponent<Recorder>();
+    rootRec->tag = "root";
+    childRec->tag = "child";
+    rootRec->other = child;
+    rootRec->sibling = childRec;
+    childRec->other = outside;
+    EXPECT_TRUE(record.empty()) << "templates are inert";
+
+    auto* copy = Instantiate(*rootRec, Vector3(5, 0, 0), identityRotation());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, rootRec);
+    SceneObject* copyChild = &copy->transform().Find("Child")->gameObject();
+    EXPECT_EQ(copy->other.get(), copyChild);
+    EXPECT_EQ(copy->sibling.get(), copyChild->GetComponent<Recorder>());
+    EXPECT_EQ(copyChild->GetComponent<Recorder>()->other.get(), outside) << "outside references stay";
+    EXPECT_EQ(rootRec->other.get(), child) << "the template is untouched";
+    EXPECT_FLOAT_EQ(copyChild->transform().position().y, 1.f);
+    EXPECT_FLOAT_EQ(copyChild->transform().position().x, 5.f);
+    EXPECT_EQ(record, (std::vector<std::string>{"root:Awake", "root:OnEnable", "child:Awake", "child:OnEnable"}));
+}
+
+// Routines in game time.
+class Waiter : public Component {
+    AQ_COMPONENT(Waiter)
+public:
+    std::vector<double> marks;
+    Routine Tick(float s) {
+        for (;;) {
+            co_await WaitForSeconds(s);
+            marks.push_back(Time::timeAsDouble());
+        }
+    }
+    Routine Child(int& done) {
+        co_await NextFrame();
+        co_await NextFrame();
+        done = static_cast<int>(Time::frameCount());
+    }
+    Routine Parent(int& childDone, int& parentDone) {
+        co_await WaitFor(StartCoroutine(Child(childDone)));
+        parentDone = static_cast<int>(Time::frameCount());
+    }
+};
+
+TEST_F(EngineTest, RoutinesWaitOnGameTimeAndStopWithTheirComponent) {
+    auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
+    engine.timeScale = 0.5f;
+    w->StartCoroutine(w->Tick(1.f));
+    for (int i = 0; i < 18; ++i) engine.Step(0.1f); // 0.9 s of game time
+    EXPECT_TRUE(w->marks.empty());
+    engine.timeScale = 1.f;
+    engine.Run(1.15f, 0.1f);
+    ASSERT_EQ(w->marks.size(), 2u);
+    EXPECT_NEAR(w->marks[0], 1.0, 1e-6);
+    EXPECT_NEAR(w->marks[1], 2.0, 1e-6);
+    Destroy(&w->gameObject());
+    engine.Step(0.1f);
+    engine.Run(3.f, 0.1f); // no crash: the routine went with its component
+}
+
+TEST_F(EngineTest, ARoutineCanWaitForAnother) {
+    auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
+    int childDone = 0, parentDone = 0;
+    w->StartCoroutine(w->Parent(childDone, parentDone));
+    for (int i = 0; i < 4; ++i) engine.Step(0.1f);
+    EXPECT_EQ(childDone, 2);
+    EXPECT_EQ(parentDone, 2) << "the waiting routine goes on in the frame the other one ends";
+}
+
+TEST_F(EngineTest, ScheduledCallsFireRepeatAndCancel) {
+    auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
+    int once = 0, rep = 0;
+    w->Invoke("once", [&] { ++once; }, 0.25f);
+    w->InvokeRepeating("rep", [&] { ++rep; }, 0.f, 0.5f);
+    engine.Run(1.0f, 0.1f);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(rep, 3); // due at 0, 0.5 and 1.0
+    w->CancelInvoke("rep");
+    EXPECT_FALSE(w->IsInvoking("rep"));
+    engine.Run(2.0f, 0.1f);
+    EXPECT_EQ(rep, 3);
+}
+
+TEST_F(EngineTest, ScenesLoadSynchronouslyNextFrameAndAsynchronouslyOverFrames) {
+    engine.RegisterScene(0, "Menu", [](Scene&) { SceneObject::Create("MenuRoot"); });
+    engine.RegisterScene(1, "Game", [](Scene&) { SceneObject::Create("GameRoot")->AddComponent<Recorder>()->tag = "g"; });
+    engine.LoadScene(0);
+    EXPECT_EQ(SceneObject::Find("MenuRoot"), nullptr);
+    engine.Step(0.1f);
+    EXPECT_NE(SceneObject::Find("MenuRoot"), nullptr);
+    SceneObject* keep = SceneObject::Create("Keep");
+    engine.DontDestroyOnLoad(keep);
+
+    auto op = engine.LoadSceneAsync(1, LoadSceneMode::Additive);
+    engine.Step(0.1f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_GT(op->progress(), 0.f);
+    while (!op->isDone()) engine.Step(0.1f);
+    EXPECT_NE(SceneObject::Find("GameRoot"), nullptr);
+    EXPECT_EQ(engine.sceneCount(), 2);
+
+    engine.LoadScene(1, LoadSceneMode::Single);
+    engine.Step(0.1f);
+    EXPECT_EQ(SceneObject::Find("MenuRoot"), nullptr);
+    EXPECT_NE(SceneObject::Find("Keep"), nullptr) << "kept across scene changes";
+    EXPECT_EQ(engine.sceneCount(), 1);
+}
+
+TEST(Storage, SettingsPersistAcrossEnginesInTheDataFolder) {
+    auto dir = std::filesystem::temp_directory_path() / ("aq-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        Engine e({.dataDir = dir});
+        Settings::SetInt("FOneBuy12", 1);
+        Settings::SetFloat("Audio Vol", 0.25f);
+    }
+    {
+        Engine e({.dataDir = dir});
+        EXPECT_EQ(Settings::GetInt("FOneBuy12"), 1);
+        EXPECT_FLOAT_EQ(Settings::GetFloat("Audio Vol"), 0.25f);
+        EXPECT_EQ(Settings::GetInt("Tutorial"), 0);
+        EXPECT_TRUE(Files::WriteAllText(dir.string() + "/f", "abc"));
+        EXPECT_EQ(*Files::ReadAllText(dir.string() + "/f"), "abc");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Math, EulerAnglesApplyZThenXThenY) {
+    // Yaw 90 turns forward to the right; pitch 90 turns forward down.
+    Vector3 f = Euler(0, 90, 0) * vec3::forward;
+    EXPECT_NEAR(f.x, 1.f, 1e-5f);
+    Vector3 d = Euler(90, 0, 0) * vec3::forward;
+    EXPECT_NEAR(d.y, -1.f, 1e-5f);
+    for (Vector3 e : {Vector3(10, 20, 30), Vector3(350, 100, 5), Vector3(45, 270, 300)}) {
+        Vector3 back = EulerAngles(Euler(e));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], e[i], 1e-3f) << e.x << "," << e.y << "," << e.z;
+    }
+    Quaternion l = LookRotation(Vector3(1, 0, 1));
+    EXPECT_NEAR(EulerAngles(l).y, 45.f, 1e-3f);
+}
+
+TEST_F(EngineTest, RaysHitNearestAndAllWithinLayersAndLength) {
+    LayerMask::SetLayerName(8, "Ground");
+    SceneObject* g = SceneObject::Create("ground");
+    g->layer = 8;
+    g->AddComponent<GroundCollider>();
+    SceneObject* box = SceneObject::Create("box");
+    box->transform().localPosition = {0, 2, 0};
+    box->AddComponent<BoxCollider>();
+    SceneObject* ball = SceneObject::Create("ball");
+    ball->transform().localPosition = {0, 5, 0};
+    ball->AddComponent<SphereCollider>();
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, vec3::down, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), ball);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, vec3::down, hit, kInfinity, LayerMask::GetMask({"Ground"})));
+    EXPECT_EQ(&hit.collider->gameObject(), g);
+    EXPECT_NEAR(hit.point.y, 0.f, 1e-5f);
+    EXPECT_EQ(Physics::RaycastAll({0, 10, 0}, vec3::down).size(), 3u);
+    EXPECT_EQ(Physics::RaycastAll({0, 10, 0}, vec3::down, 7.f).size(), 1u) << "the box top is 7.5 away";
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, vec3::up, hit));
+    Destroy(ball);
+    engine.Step(0.1f);
+    EXPECT_EQ(Physics::RaycastAll({0, 10, 0}, vec3::down).size(), 2u);
+}
+
+} // namespace
