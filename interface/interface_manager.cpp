@@ -1,5 +1,7 @@
 #include "interface/interface_manager.h"
 
+#include "economy/aqua_object.h"
+
 namespace aq {
 
 void InterfaceManager::Awake() {
@@ -10,6 +12,20 @@ void InterfaceManager::Awake() {
     _single = this;
 }
 
-void InterfaceManager::TextUpdate() { ++textUpdates; }
+void InterfaceManager::TextUpdate() {
+    ++textUpdates;
+}
+
+// The panels arrive with the interface issue; until then selection is only remembered.
+void InterfaceManager::SelectAqua(AquaObject* aqua) {
+    selectNow = aqua;
+}
+void InterfaceManager::Unselect() {
+    selectNow = nullptr;
+}
+void InterfaceManager::CloseAllWin(bool) {
+    Unselect();
+}
+void InterfaceManager::ListAqua(bool) {}
 
 } // namespace aq

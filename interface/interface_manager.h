@@ -5,6 +5,7 @@
 
 namespace aq {
 
+class AquaObject;
 class GameManager;
 class InputManager;
 
@@ -13,8 +14,15 @@ class InterfaceManager : public Component {
 public:
     static inline Ref<InterfaceManager> _single;
 
+    Ref<AquaObject> selectNow;  // the selected object
+    Ref<AquaObject> selectNow2; // the merge partner of the selected fish
+
     // Rewrites the resource bar and refreshes the selection panel.
     void TextUpdate();
+    void SelectAqua(AquaObject* aqua);
+    void Unselect();
+    void CloseAllWin(bool closeListAq);
+    void ListAqua(bool open);
     // Number of TextUpdate calls so far (diagnostics for tests).
     int textUpdates = 0;
 
