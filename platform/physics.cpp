@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 namespace aq {
@@ -46,38 +47,203 @@ void LayerMask::SetLayerName(int layer, std::string name) {
     if (layer >= 8 && layer < 32) layerNames()[static_cast<size_t>(layer)] = std::move(name);
 }
 
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
 
 // ---- registry ------------------------------------------------------------------------------------
 
-void Collider::OnEnable() { Engine::current().physics().add(this); }
-void Collider::OnDisable() { Engine::current().physics().remove(this); }
+void Collider::OnEnable() {
+    Engine::current().physics().add(this);
+}
+void Collider::OnDisable() {
+    Engine::current().physics().remove(this);
+}
+
+Physics::Physics() {
+    Engine::current().setTriggerStep([this] { triggerStep(); });
+}
+Physics::~Physics() = default;
 
 void Physics::add(Collider* c) {
-    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
+    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    colliders_.push_back(c);
+    if (c->isTrigger) volumes_.push_back(Volume{c, {}, {}});
+    dirty_ = true;
 }
-void Physics::remove(Collider* c) { colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end()); }
+
+void Physics::remove(Collider* c) {
+    auto it = std::find(colliders_.begin(), colliders_.end(), c);
+    if (it == colliders_.end()) return;
+    colliders_.erase(it);
+    dirty_ = true;
+    // Whatever `c` was inside leaves it now, and a vanishing volume empties: the other side
+    // never sees a leave event otherwise.
+    std::vector<Event> events;
+    for (size_t v = 0; v < volumes_.size();) {
+        Volume& vol = volumes_[v];
+        if (vol.trigger == c) {
+            for (Collider* o : vol.inside) events.push_back(Event{c, o, false});
+            volumes_.erase(volumes_.begin() + static_cast<long>(v));
+            continue;
+        }
+        for (size_t i = 0; i < vol.inside.size(); ++i)
+            if (vol.inside[i] == c) {
+                events.push_back(Event{vol.trigger, c, false});
+                vol.inside.erase(vol.inside.begin() + static_cast<long>(i));
+                vol.seen.erase(vol.seen.begin() + static_cast<long>(i));
+                break;
+            }
+        ++v;
+    }
+    if (!events.empty()) deliver(events);
+}
 
 bool Physics::accepts(const Collider* c, int layerMask) const {
     if (c->isTrigger && !queriesHitTriggers) return false;
     return (layerMask & (1 << c->gameObject().layer)) != 0;
 }
 
+// ---- broad phase ---------------------------------------------------------------------------------
+
+namespace {
+bool finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Slab test of a ray (origin, inverse direction) against a box, within [0, maxT].
+inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const Vector3& hi, float maxT) {
+    float t0 = 0.f, t1 = maxT;
+    for (int i = 0; i < 3; ++i) {
+        float a = (lo[i] - o[i]) * inv[i], b = (hi[i] - o[i]) * inv[i];
+        if (a > b) std::swap(a, b);
+        t0 = a > t0 ? a : t0;
+        t1 = b < t1 ? b : t1;
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+inline bool overlaps(const Vector3& alo, const Vector3& ahi, const Vector3& blo, const Vector3& bhi) {
+    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z &&
+           ahi.z >= blo.z;
+}
+
+constexpr int kLeafSize = 4;
+constexpr int kStackSize = 96;
+} // namespace
+
+void Physics::sync() const {
+    entries_.clear();
+    items_.clear();
+    nodes_.clear();
+    unbounded_.clear();
+    for (Collider* c : colliders_) {
+        Entry e{c, {}, {}};
+        c->worldBounds(e.lo, e.hi);
+        int idx = static_cast<int>(entries_.size());
+        entries_.push_back(e);
+        (finite(e.lo) && finite(e.hi) ? items_ : unbounded_).push_back(idx);
+    }
+    if (!items_.empty()) build(0, static_cast<int>(items_.size()));
+    dirty_ = false;
+    syncedFrame_ = Engine::current().frameCount();
+}
+
+void Physics::SyncTransforms() {
+    Engine::current().physics().sync();
+}
+
+void Physics::ensure() const {
+    if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
+}
+
+// Median split on the longest axis of the centroids: cheap enough to redo every frame for
+// thousands of moving colliders, and balanced, so the depth stays logarithmic.
+int Physics::build(int begin, int end) const {
+    int idx = static_cast<int>(nodes_.size());
+    nodes_.push_back(Node{});
+    Vector3 lo(kInfinity), hi(-kInfinity), clo(kInfinity), chi(-kInfinity);
+    for (int i = begin; i < end; ++i) {
+        const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(i)])];
+        lo = glm::min(lo, e.lo);
+        hi = glm::max(hi, e.hi);
+        Vector3 c = (e.lo + e.hi) * 0.5f;
+        clo = glm::min(clo, c);
+        chi = glm::max(chi, c);
+    }
+    nodes_[static_cast<size_t>(idx)].lo = lo;
+    nodes_[static_cast<size_t>(idx)].hi = hi;
+    if (end - begin <= kLeafSize) {
+        nodes_[static_cast<size_t>(idx)].first = begin;
+        nodes_[static_cast<size_t>(idx)].count = end - begin;
+        return idx;
+    }
+    Vector3 ext = chi - clo;
+    int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
+    int mid = (begin + end) / 2;
+    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end, [&](int a, int b) {
+        const Entry& ea = entries_[static_cast<size_t>(a)];
+        const Entry& eb = entries_[static_cast<size_t>(b)];
+        return ea.lo[axis] + ea.hi[axis] < eb.lo[axis] + eb.hi[axis];
+    });
+    int l = build(begin, mid);
+    int r = build(mid, end);
+    Node& n = nodes_[static_cast<size_t>(idx)];
+    n.first = l;
+    n.right = r;
+    n.count = 0;
+    return idx;
+}
+
+// Visits every collider whose bounds the ray [0, maxT] touches; `leaf` may shorten maxT.
+template <class F>
+void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const {
+    for (int i : unbounded_) leaf(entries_[static_cast<size_t>(i)].c);
+    if (nodes_.empty()) return;
+    Vector3 inv;
+    for (int i = 0; i < 3; ++i) inv[i] = 1.f / (std::fabs(d[i]) > 1e-30f ? d[i] : 1e-30f);
+    int stack[kStackSize];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node& n = nodes_[static_cast<size_t>(stack[--top])];
+        if (!slab(o, inv, n.lo, n.hi, maxT)) continue;
+        if (n.count > 0) {
+            for (int k = n.first; k < n.first + n.count; ++k)
+                leaf(entries_[static_cast<size_t>(items_[static_cast<size_t>(k)])].c);
+            continue;
+        }
+        // Near child last so it pops first and can shorten the ray for the far one.
+        const Node& l = nodes_[static_cast<size_t>(n.first)];
+        bool leftNear =
+            (d[0] * (l.lo.x + l.hi.x) + d[1] * (l.lo.y + l.hi.y) + d[2] * (l.lo.z + l.hi.z)) <=
+            (d[0] * (nodes_[static_cast<size_t>(n.right)].lo.x + nodes_[static_cast<size_t>(n.right)].hi.x) +
+             d[1] * (nodes_[static_cast<size_t>(n.right)].lo.y + nodes_[static_cast<size_t>(n.right)].hi.y) +
+             d[2] * (nodes_[static_cast<size_t>(n.right)].lo.z + nodes_[static_cast<size_t>(n.right)].hi.z));
+        assert(top + 2 <= kStackSize);
+        stack[top++] = leftNear ? n.right : n.first;
+        stack[top++] = leftNear ? n.first : n.right;
+    }
+}
+
 bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask) const {
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
+    ensure();
     bool any = false;
     RaycastHit best;
-    best.distance = maxDistance;
-    for (Collider* c : colliders_) {
-        if (!accepts(c, layerMask)) continue;
+    float maxT = maxDistance;
+    traverseRay(origin, dir, maxT, [&](Collider* c) {
+        if (!accepts(c, layerMask)) return;
         RaycastHit h;
-        if (c->raycast(origin, dir, best.distance, h) && (!any || h.distance < best.distance)) {
+        if (c->raycast(origin, dir, maxT, h) && (!any || h.distance < best.distance)) {
             best = h;
             any = true;
+            maxT = h.distance;
         }
-    }
+    });
     if (any) hit = best;
     return any;
 }
@@ -86,11 +252,13 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
                          std::vector<RaycastHit>& out) const {
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return;
-    for (Collider* c : colliders_) {
-        if (!accepts(c, layerMask)) continue;
+    ensure();
+    float maxT = maxDistance;
+    traverseRay(origin, dir, maxT, [&](Collider* c) {
+        if (!accepts(c, layerMask)) return;
         RaycastHit h;
         if (c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
-    }
+    });
 }
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -101,11 +269,111 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
     RaycastHit h;
     return Raycast(origin, direction, h, maxDistance, layerMask);
 }
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            int layerMask) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, int layerMask) {
     std::vector<RaycastHit> out;
     Engine::current().physics().raycastAll(origin, direction, maxDistance, layerMask, out);
     return out;
+}
+int Physics::RaycastNonAlloc(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                             float maxDistance, int layerMask) {
+    out.clear();
+    Engine::current().physics().raycastAll(origin, direction, maxDistance, layerMask, out);
+    return static_cast<int>(out.size());
+}
+
+// ---- trigger volumes -----------------------------------------------------------------------------
+
+void Physics::triggerStep() {
+    if (volumes_.empty()) return;
+    ensure();
+    events_.clear();
+    for (Volume& vol : volumes_) {
+        Collider* t = vol.trigger;
+        std::fill(vol.seen.begin(), vol.seen.end(), 0);
+        // A collider that stopped being a trigger sees nothing: everything leaves below.
+        if (t->isTrigger) {
+            Vector3 tlo, thi;
+            t->worldBounds(tlo, thi);
+            candidates_.clear();
+            for (int i : unbounded_) candidates_.push_back(i);
+            if (!nodes_.empty()) {
+                int stack[kStackSize];
+                int top = 0;
+                stack[top++] = 0;
+                while (top > 0) {
+                    const Node& n = nodes_[static_cast<size_t>(stack[--top])];
+                    if (!overlaps(tlo, thi, n.lo, n.hi)) continue;
+                    if (n.count > 0) {
+                        for (int k = n.first; k < n.first + n.count; ++k)
+                            candidates_.push_back(items_[static_cast<size_t>(k)]);
+                        continue;
+                    }
+                    stack[top++] = n.right;
+                    stack[top++] = n.first;
+                }
+            }
+            for (int ci : candidates_) {
+                const Entry& e = entries_[static_cast<size_t>(ci)];
+                Collider* c = e.c;
+                if (c == t || &c->gameObject() == &t->gameObject()) continue;
+                Vector3 centre =
+                    finite(e.lo) && finite(e.hi) ? (e.lo + e.hi) * 0.5f : c->transform().position();
+                if (!t->contains(centre)) continue;
+                auto it = std::find(vol.inside.begin(), vol.inside.end(), c);
+                if (it != vol.inside.end()) {
+                    vol.seen[static_cast<size_t>(it - vol.inside.begin())] = 1;
+                    continue;
+                }
+                vol.inside.push_back(c);
+                vol.seen.push_back(1);
+                events_.push_back(Event{t, c, true});
+            }
+        }
+        for (size_t i = 0; i < vol.inside.size();) {
+            if (vol.seen[i]) {
+                ++i;
+                continue;
+            }
+            events_.push_back(Event{t, vol.inside[i], false});
+            vol.inside.erase(vol.inside.begin() + static_cast<long>(i));
+            vol.seen.erase(vol.seen.begin() + static_cast<long>(i));
+        }
+    }
+    if (events_.empty()) return;
+    // Hooks may enable or disable colliders (re-entering remove()), so deliver from a copy.
+    std::vector<Event> events;
+    events.swap(events_);
+    deliver(events);
+    if (events_.empty()) {
+        events.clear();
+        events_.swap(events); // keep the capacity
+    }
+}
+
+void Physics::deliver(std::vector<Event>& events) {
+    for (Event& ev : events) {
+        Collider* t = ev.trigger.get();
+        Collider* o = ev.other.get();
+        if (!t || !o) continue;
+        SceneObject& owner = t->gameObject();
+        // Index loop: a hook may add components.
+        for (size_t i = 0; i < owner.components().size(); ++i) {
+            Component* c = owner.components()[i].get();
+            if (!c->awoken_ || c->removed_) continue;
+            if (ev.enter)
+                c->OnTriggerEnter(*o);
+            else
+                c->OnTriggerExit(*o);
+            if (!ev.other.get() || !ev.trigger.get()) break;
+        }
+    }
+}
+
+std::vector<Collider*> Physics::inside(const Collider* trigger) const {
+    for (const Volume& v : volumes_)
+        if (v.trigger == trigger) return v.inside;
+    return {};
 }
 
 // ---- shapes --------------------------------------------------------------------------------------
@@ -162,7 +430,8 @@ void BoxCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     }
 }
 
-bool BoxCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+bool BoxCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                          RaycastHit& hit) const {
     const Transform& t = transform();
     Vector3 lo0 = t.InverseTransformPoint(origin);
     // A far point keeps scale consistent between local and world distances.
@@ -193,7 +462,9 @@ bool BoxCollider::contains(const Vector3& p) const {
     return std::fabs(l.x) <= h.x && std::fabs(l.y) <= h.y && std::fabs(l.z) <= h.z;
 }
 
-Vector3 SphereCollider::worldCenter() const { return transform().TransformPoint(center); }
+Vector3 SphereCollider::worldCenter() const {
+    return transform().TransformPoint(center);
+}
 float SphereCollider::worldRadius() const {
     Vector3 s = glm::abs(transform().lossyScale());
     return radius * std::max(s.x, std::max(s.y, s.z));
@@ -206,7 +477,8 @@ void SphereCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     hi = c + Vector3(r);
 }
 
-bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                             RaycastHit& hit) const {
     Vector3 c = worldCenter();
     float r = worldRadius();
     Vector3 m = origin - c;
@@ -234,9 +506,12 @@ bool SphereCollider::contains(const Vector3& p) const {
 float GroundCollider::heightAt(float x, float z) const {
     if (resolution < 2 || heights.size() < static_cast<size_t>(resolution) * static_cast<size_t>(resolution))
         return 0.f;
-    float fx = Clamp((x / size.x + 0.5f) * static_cast<float>(resolution - 1), 0.f, static_cast<float>(resolution - 1));
-    float fz = Clamp((z / size.y + 0.5f) * static_cast<float>(resolution - 1), 0.f, static_cast<float>(resolution - 1));
-    int ix = std::min(static_cast<int>(fx), resolution - 2), iz = std::min(static_cast<int>(fz), resolution - 2);
+    float fx = Clamp((x / size.x + 0.5f) * static_cast<float>(resolution - 1), 0.f,
+                     static_cast<float>(resolution - 1));
+    float fz = Clamp((z / size.y + 0.5f) * static_cast<float>(resolution - 1), 0.f,
+                     static_cast<float>(resolution - 1));
+    int ix = std::min(static_cast<int>(fx), resolution - 2),
+        iz = std::min(static_cast<int>(fz), resolution - 2);
     float tx = fx - static_cast<float>(ix), tz = fz - static_cast<float>(iz);
     auto at = [&](int i, int k) { return heights[static_cast<size_t>(k * resolution + i)]; };
     float a = at(ix, iz) + (at(ix + 1, iz) - at(ix, iz)) * tx;
@@ -268,7 +543,8 @@ void GroundCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     }
 }
 
-bool GroundCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const {
+bool GroundCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                             RaycastHit& hit) const {
     const Transform& t = transform();
     Vector3 lo0 = t.InverseTransformPoint(origin);
     Vector3 ld = t.InverseTransformPoint(origin + dir) - lo0;

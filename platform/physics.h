@@ -36,11 +36,13 @@ struct RaycastHit {
 
 class Collider : public Component {
 public:
+    // Read when the collider is enabled.
     bool isTrigger = false;
     // World-space bounds (axis aligned) for the broad phase.
     virtual void worldBounds(Vector3& lo, Vector3& hi) const = 0;
     // Nearest intersection along a normalised world ray within [0, maxDistance].
-    virtual bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const = 0;
+    virtual bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                         RaycastHit& hit) const = 0;
     // Whether a world point lies inside (trigger overlap tests).
     virtual bool contains(const Vector3& p) const = 0;
 
@@ -55,7 +57,8 @@ public:
     Vector3 center{0.f};
     Vector3 size{1.f};
     void worldBounds(Vector3& lo, Vector3& hi) const override;
-    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const override;
+    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                 RaycastHit& hit) const override;
     bool contains(const Vector3& p) const override;
 };
 
@@ -67,7 +70,8 @@ public:
     Vector3 worldCenter() const;
     float worldRadius() const;
     void worldBounds(Vector3& lo, Vector3& hi) const override;
-    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const override;
+    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                 RaycastHit& hit) const override;
     bool contains(const Vector3& p) const override;
 };
 
@@ -84,10 +88,26 @@ public:
     std::vector<float> heights;
     float heightAt(float localX, float localZ) const;
     void worldBounds(Vector3& lo, Vector3& hi) const override;
-    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance, RaycastHit& hit) const override;
+    bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                 RaycastHit& hit) const override;
     bool contains(const Vector3& p) const override;
 };
 
+// Ray casts and trigger overlaps go through a bounding-volume hierarchy over the colliders'
+// world bounds. The hierarchy is rebuilt from the current transforms at most once per frame
+// (at the trigger step, or at the frame's first query), whenever a collider is added or
+// removed, and on SyncTransforms(). A collider moved after that within the same frame is
+// still tested exactly once the broad phase reaches it, but the broad phase sees its bounds
+// where they were at the last sync: call SyncTransforms() after teleporting colliders when
+// a query in the same frame must see the new place.
+//
+// Trigger volumes: each frame, a trigger collider overlaps another enabled collider (not on
+// its own object) when the other collider's centre lies inside the trigger's shape. The
+// centre rule keeps the test one point-in-shape check per candidate, which is all the crowd's
+// flee reaction needs. Enter and leave events go to the components of the object that owns
+// the trigger. A collider that is disabled or destroyed while inside a volume leaves it at
+// that moment (the leave event comes then), so no stale entry survives it; a trigger that is
+// itself disabled or destroyed delivers the leave of everything inside it the same way.
 class Physics {
 public:
     // When true (the default), ray casts also hit trigger volumes.
@@ -97,9 +117,20 @@ public:
                         float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers);
     static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                         int layerMask = kDefaultRaycastLayers);
-    // Every hit along the ray, in no particular order.
+    // Every hit along the ray, in no particular order (stable for the same scene).
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                              float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers);
+                                              float maxDistance = kInfinity,
+                                              int layerMask = kDefaultRaycastLayers);
+    // The same into a caller's buffer (cleared first) so per-frame callers allocate nothing.
+    static int RaycastNonAlloc(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                               float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers);
+    // Rebuilds the broad phase from the current transforms now.
+    static void SyncTransforms();
+
+    Physics();
+    ~Physics();
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
 
     // ---- engine side
     void add(Collider* c);
@@ -109,10 +140,51 @@ public:
                  int layerMask) const;
     void raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                     std::vector<RaycastHit>& out) const;
+    // Trigger enter and leave events for this frame (the engine calls it once per frame).
+    void triggerStep();
+    void sync() const;
+    // Colliders currently inside a trigger, in order of entry (tests and tools).
+    std::vector<Collider*> inside(const Collider* trigger) const;
 
 private:
+    struct Entry {
+        Collider* c;
+        Vector3 lo, hi;
+    };
+    struct Node {
+        Vector3 lo, hi;
+        int first; // leaf: first index into items_; inner: left child
+        int count; // > 0: leaf with `count` items; 0: inner node
+        int right; // inner: right child
+    };
+    // A trigger volume and the colliders inside it, in order of entry.
+    struct Volume {
+        Collider* trigger;
+        std::vector<Collider*> inside;
+        std::vector<unsigned char> seen;
+    };
+    struct Event {
+        Ref<Collider> trigger, other;
+        bool enter;
+    };
     bool accepts(const Collider* c, int layerMask) const;
+    void ensure() const;
+    int build(int begin, int end) const;
+    template <class F> void traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const;
+    static void deliver(std::vector<Event>& events);
+
     std::vector<Collider*> colliders_;
+    std::vector<Volume> volumes_;
+    // Broad phase (rebuilt lazily, hence mutable behind const queries).
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<int> items_;
+    mutable std::vector<Node> nodes_;
+    mutable std::vector<int> unbounded_; // infinite bounds: tested linearly
+    mutable bool dirty_ = true;
+    mutable long syncedFrame_ = -1;
+    // Scratch for the trigger step.
+    std::vector<int> candidates_;
+    std::vector<Event> events_;
 };
 
 } // namespace aq

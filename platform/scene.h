@@ -231,6 +231,7 @@ protected:
 private:
     friend class Engine;
     friend class SceneObject;
+    friend class Physics; // delivers the trigger hooks
     SceneObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
