@@ -8,6 +8,8 @@
 
 namespace aq {
 
+class Engine;
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -41,6 +43,19 @@ public:
     void setMouseButton(int button, bool down);
     void addScroll(float d) { scroll_ += d; }
     void setMouseMotion(Vector2 d) { mouseMotion_ = d; }
+
+    // ---- driver helpers: call before Engine::Step, at most once per finger per frame. A
+    // finger left alone in a frame stays down as Stationary (see EndFrame). The first touch in
+    // the list also moves the pointer, as a touch screen's pointer follows the first finger.
+    void beginTouch(int fingerId, Vector2 position);
+    // Moved, with the movement since the last frame; nothing when the finger is not down.
+    void moveTouch(int fingerId, Vector2 position);
+    void endTouch(int fingerId);    // Ended where it was
+    void cancelTouch(int fingerId); // Canceled where it was
+    // Desktop: the left button as finger 0 (Began on press, Moved when the pointer moved while
+    // held, Ended on release); also moves the pointer.
+    void pointerAsTouch(bool down, Vector2 position);
+
     // Ends a frame: wheel and released keys clear; touches that ended leave the list, and
     // the rest become stationary until moved again.
     void EndFrame();
@@ -52,6 +67,29 @@ public:
     bool buttons_[3] = {false, false, false};
     float scroll_ = 0.f;
     Vector2 mouseMotion_{0.f};
+
+private:
+    Touch* findTouch(int fingerId);
+    void followFirstTouch();
+};
+
+// Frame-by-frame touch lists for scripted gestures, and a player that feeds them.
+using TouchFrame = std::vector<Touch>;
+using TouchFrames = std::vector<TouchFrame>;
+
+struct TouchGestures {
+    // Began, `holdFrames` Stationary frames, Ended at the same point.
+    static TouchFrames Tap(Vector2 p, int holdFrames = 0);
+    // Began at `from`, `moveFrames` equal Moved steps to `to`, `holdFrames` Stationary, Ended.
+    static TouchFrames Drag(Vector2 from, Vector2 to, int moveFrames, int holdFrames = 0);
+    // Fingers 0 and 1 on a horizontal line through `centre`, `fromSeparation` pixels apart:
+    // both Began, `moveFrames` Moved steps to `toSeparation`, both Ended.
+    static TouchFrames Pinch(Vector2 centre, float fromSeparation, float toSeparation, int moveFrames);
+    // Began, `holdFrames` Stationary, then Canceled by the system.
+    static TouchFrames Cancelled(Vector2 p, int holdFrames = 0);
+    // One engine frame of `dt` per touch frame: the touch list is replaced and the pointer
+    // follows the first touch.
+    static void Play(Engine& engine, const TouchFrames& frames, float dt);
 };
 
 } // namespace aq

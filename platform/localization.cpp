@@ -1,0 +1,151 @@
+#include "platform/localization.h"
+
+#include "platform/log.h"
+
+#include <simdjson.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#ifndef AQ_ASSET_DIR
+#define AQ_ASSET_DIR "assets"
+#endif
+
+namespace aq {
+
+namespace {
+struct State {
+    bool loaded = false;
+    Language current = Language::English;
+    std::array<std::map<std::string, std::string, std::less<>>, kLanguages.size()> texts;
+};
+State& state() {
+    static State s;
+    return s;
+}
+size_t slot(Language l) {
+    return static_cast<size_t>(l);
+}
+} // namespace
+
+std::string_view Localization::LanguageName(Language l) {
+    switch (l) {
+    case Language::English:
+        return "English";
+    case Language::French:
+        return "French";
+    case Language::Russian:
+        return "Russian";
+    case Language::Spanish:
+        return "Spanish";
+    }
+    return {};
+}
+
+std::optional<Language> Localization::LanguageFromName(std::string_view name) {
+    for (Language l : kLanguages)
+        if (LanguageName(l) == name) return l;
+    return std::nullopt;
+}
+
+bool Localization::LoadText(std::string_view json, std::string_view origin) {
+    State& s = state();
+    s.loaded = true;
+    for (auto& t : s.texts) t.clear();
+
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(json);
+    simdjson::dom::element root;
+    if (auto err = parser.parse(padded).get(root)) {
+        Log::Error("Localization: " + std::string(origin) + " is not valid JSON (" +
+                   simdjson::error_message(err) + "); all texts are empty");
+        return false;
+    }
+    simdjson::dom::object languages;
+    if (root.get(languages)) {
+        Log::Error(
+            "Localization: " + std::string(origin) +
+            " must be an object of languages, e.g. {\"English\": {\"Shop\": \"Shop\"}}; all texts are empty");
+        return false;
+    }
+    for (auto field : languages) {
+        std::string_view langName = field.key;
+        auto lang = LanguageFromName(langName);
+        if (!lang) {
+            Log::Warning("Localization: " + std::string(origin) + ": unknown language '" +
+                         std::string(langName) + "' ignored; expected English, French, Russian or Spanish");
+            continue;
+        }
+        simdjson::dom::object entries;
+        if (field.value.get(entries)) {
+            Log::Error("Localization: " + std::string(origin) + ": '" + std::string(langName) +
+                       "' is not an object of key texts; skipped");
+            continue;
+        }
+        auto& table = s.texts[slot(*lang)];
+        for (auto entry : entries) {
+            std::string_view text;
+            if (entry.value.get(text)) {
+                Log::Error("Localization: " + std::string(origin) + ": " + std::string(langName) + " key '" +
+                           std::string(entry.key) + "' is not a text; skipped");
+                continue;
+            }
+            table[std::string(entry.key)] = std::string(text);
+        }
+    }
+    return true;
+}
+
+bool Localization::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        state().loaded = true;
+        for (auto& t : state().texts) t.clear();
+        Log::Error("Localization: cannot read " + file.string() + "; all texts are empty");
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return LoadText(ss.str(), file.string());
+}
+
+std::filesystem::path Localization::DefaultPath() {
+    return std::filesystem::path(AQ_ASSET_DIR) / "localization.json";
+}
+
+void Localization::EnsureLoaded() {
+    if (!state().loaded) Load(DefaultPath());
+}
+
+void Localization::Reset() {
+    state() = State{};
+}
+
+Language Localization::currentLanguage() {
+    return state().current;
+}
+void Localization::SetLanguage(Language l) {
+    state().current = l;
+}
+
+std::string Localization::GetText(std::string_view key) {
+    EnsureLoaded();
+    State& s = state();
+    auto& table = s.texts[slot(s.current)];
+    auto it = table.find(key);
+    if (it == table.end()) {
+        Log::Error("Localization: no " + std::string(LanguageName(s.current)) + " text for key '" +
+                   std::string(key) + "'");
+        return {};
+    }
+    return it->second;
+}
+
+bool Localization::HasText(std::string_view key, Language l) {
+    EnsureLoaded();
+    auto& table = state().texts[slot(l)];
+    return table.find(key) != table.end();
+}
+
+} // namespace aq

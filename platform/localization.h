@@ -1,0 +1,45 @@
+#pragma once
+// Localised texts of the game's keys (see word_ids.h) in four languages, read from a JSON data
+// file: {"English": {"Shop": "Shop", ...}, "French": {...}, "Russian": {...}, "Spanish": {...}}.
+// A key missing for the current language logs an error and reads as an empty text; a bad data
+// file logs an error and leaves every text empty (English stays the current language).
+#include "platform/word_ids.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace aq {
+
+enum class Language { English, French, Russian, Spanish };
+inline constexpr std::array<Language, 4> kLanguages = {Language::English, Language::French, Language::Russian,
+                                                       Language::Spanish};
+
+class Localization {
+public:
+    // Replaces the loaded texts. False (error logged, no texts) when the file is unreadable or
+    // not a JSON object of language objects; entries that are not texts are skipped with an error.
+    static bool Load(const std::filesystem::path& file);
+    static bool LoadText(std::string_view json, std::string_view origin = "text");
+    // The shipped data file (assets/localization.json of the build's source tree).
+    static std::filesystem::path DefaultPath();
+    // Loads DefaultPath() unless something was loaded already; GetText calls it.
+    static void EnsureLoaded();
+    // Forgets all texts and returns to English (tests).
+    static void Reset();
+
+    static Language currentLanguage();
+    static void SetLanguage(Language l);
+
+    // The text of `key` in the current language; empty, with an error logged, when missing.
+    static std::string GetText(std::string_view key);
+    static std::string GetText(WordIDs key) { return GetText(WordIDName(key)); }
+    static bool HasText(std::string_view key, Language l);
+
+    static std::string_view LanguageName(Language l); // "English", "French", "Russian", "Spanish"
+    static std::optional<Language> LanguageFromName(std::string_view name);
+};
+
+} // namespace aq

@@ -1,0 +1,377 @@
+#include "platform/ui.h"
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/time.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aq {
+
+// ---- colour ---------------------------------------------------------------------------------
+
+Color LerpColor(const Color& a, const Color& b, float t) {
+    t = Clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+ColorGradient::ColorGradient(std::vector<ColorKey> keys) : colorKeys(std::move(keys)) {
+    std::stable_sort(colorKeys.begin(), colorKeys.end(),
+                     [](const ColorKey& x, const ColorKey& y) { return x.time < y.time; });
+}
+
+Color ColorGradient::Evaluate(float t) const {
+    if (colorKeys.empty()) return Color::white;
+    if (t <= colorKeys.front().time) return colorKeys.front().color;
+    for (size_t i = 1; i < colorKeys.size(); ++i) {
+        const ColorKey& lo = colorKeys[i - 1];
+        const ColorKey& hi = colorKeys[i];
+        if (t <= hi.time) {
+            float span = hi.time - lo.time;
+            return span > 0.f ? LerpColor(lo.color, hi.color, (t - lo.time) / span) : hi.color;
+        }
+    }
+    return colorKeys.back().color;
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+Vector2 RectTransform::anchoredPosition() const {
+    const Vector3& p = transform().localPosition;
+    return {p.x, p.y};
+}
+
+void RectTransform::setAnchoredPosition(Vector2 p) {
+    Transform& t = transform();
+    t.localPosition = Vector3(p.x, p.y, t.localPosition.z);
+    t.hasChanged = true;
+}
+
+Rect RectTransform::screenRect() const {
+    Vector3 c = transform().position();
+    Vector3 s = transform().lossyScale();
+    float w = sizeDelta.x * std::fabs(s.x), h = sizeDelta.y * std::fabs(s.y);
+    return {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+}
+
+SceneObject* CreateWidget(std::string name, Transform* parent, Vector2 anchoredPosition, Vector2 size) {
+    SceneObject* o = SceneObject::Create(std::move(name), parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    o->transform().localPosition = Vector3(anchoredPosition.x, anchoredPosition.y, 0.f);
+    return o;
+}
+
+Transform* FindDeep(const Transform& root, std::string_view name) {
+    for (Transform* c : root.children()) {
+        if (c->gameObject().name == name) return c;
+        if (Transform* t = FindDeep(*c, name)) return t;
+    }
+    return nullptr;
+}
+
+// ---- controls -------------------------------------------------------------------------------
+
+void Toggle::setIsOn(bool on) {
+    if (on == isOn_) return;
+    isOn_ = on;
+    onValueChanged.Invoke(on);
+}
+
+float Slider::clampValue(float v) const {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = std::clamp(v, lo, hi);
+    return wholeNumbers ? std::round(v) : v;
+}
+
+void Slider::setValue(float v) {
+    float c = clampValue(v);
+    if (c == value_) return;
+    value_ = c;
+    onValueChanged.Invoke(c);
+}
+
+float Slider::normalizedValue() const {
+    float span = maxValue - minValue;
+    return span == 0.f ? 0.f : Clamp01((value_ - minValue) / span);
+}
+
+int Dropdown::clampIndex(int v) const {
+    int last = static_cast<int>(options.size()) - 1;
+    return last < 0 ? 0 : std::clamp(v, 0, last);
+}
+
+void Dropdown::setValue(int v) {
+    int c = clampIndex(v);
+    if (c == value_) return;
+    value_ = c;
+    RefreshShownValue();
+    onValueChanged.Invoke(c);
+}
+
+void Dropdown::SetValueWithoutNotify(int v) {
+    value_ = clampIndex(v);
+    RefreshShownValue();
+}
+
+void Dropdown::ClearOptions() {
+    options.clear();
+    value_ = 0;
+    RefreshShownValue();
+}
+
+void Dropdown::AddOptions(const std::vector<std::string>& texts) {
+    for (auto& t : texts) options.push_back({t, nullptr});
+    RefreshShownValue();
+}
+
+void Dropdown::RefreshShownValue() {
+    if (!captionText) return;
+    captionText->text =
+        options.empty() ? std::string() : options[static_cast<size_t>(clampIndex(value_))].text;
+}
+
+void ScrollRect::setHorizontalNormalizedPosition(float v) {
+    float c = Clamp01(v);
+    if (c == pos_.x) return;
+    pos_.x = c;
+    onValueChanged.Invoke(pos_);
+}
+
+void ScrollRect::setVerticalNormalizedPosition(float v) {
+    float c = Clamp01(v);
+    if (c == pos_.y) return;
+    pos_.y = c;
+    onValueChanged.Invoke(pos_);
+}
+
+void OptionSelector::setIndex(int i) {
+    int last = static_cast<int>(options.size()) - 1;
+    int c = last < 0 ? 0 : std::clamp(i, 0, last);
+    if (c == index_) {
+        show();
+        return;
+    }
+    index_ = c;
+    show();
+    onValueChanged.Invoke(c);
+}
+
+void OptionSelector::SetIndexWithoutNotify(int i) {
+    int last = static_cast<int>(options.size()) - 1;
+    index_ = last < 0 ? 0 : std::clamp(i, 0, last);
+    show();
+}
+
+void OptionSelector::Next() {
+    int n = static_cast<int>(options.size());
+    if (n > 0) setIndex((index_ + 1) % n);
+}
+
+void OptionSelector::Previous() {
+    int n = static_cast<int>(options.size());
+    if (n > 0) setIndex((index_ + n - 1) % n);
+}
+
+void OptionSelector::ClearOptions() {
+    options.clear();
+    index_ = 0;
+    show();
+}
+
+std::string OptionSelector::currentText() const {
+    if (options.empty()) return {};
+    return options[static_cast<size_t>(std::clamp(index_, 0, static_cast<int>(options.size()) - 1))];
+}
+
+void OptionSelector::show() {
+    if (label) label->text = currentText();
+}
+
+// ---- windows --------------------------------------------------------------------------------
+
+namespace {
+// Where opened windows go: the given parent, else the canvas above `self`, else the first
+// active canvas; null leaves the instance at the scene root.
+Transform* windowParent(const Ref<Transform>& parent, Component& self) {
+    if (parent) return parent.get();
+    if (auto* c = self.gameObject().GetComponentInParent<Canvas>()) return &c->transform();
+    if (auto* c = Engine::current().FindObjectOfType<Canvas>()) return &c->transform();
+    return nullptr;
+}
+
+SceneObject* openInstance(const SceneObject& prefab, Transform* parent) {
+    SceneObject* o = Instantiate(prefab, parent);
+    o->name = prefab.name + "(Clone)";
+    o->transform().SetAsLastSibling();
+    o->SetActive(true);
+    return o;
+}
+
+void setChildText(SceneObject& root, std::string_view child, const std::string& text) {
+    if (Transform* t = root.transform().Find(child))
+        if (auto* label = t->gameObject().GetComponent<Text>()) label->text = text;
+}
+} // namespace
+
+void Popup::Close() {
+    onClose.Invoke();
+    Destroy(&gameObject());
+}
+
+SceneObject* PopupOpener::OpenPopup() {
+    if (!popupPrefab) {
+        Log::Error("PopupOpener on '" + name() + "': no popup template set; nothing opened");
+        return nullptr;
+    }
+    SceneObject* o = openInstance(*popupPrefab, windowParent(parent, *this));
+    if (!o->GetComponent<Popup>()) o->AddComponent<Popup>();
+    currentPopup = o;
+    return o;
+}
+
+void PopupOpener::ClosePopup() {
+    SceneObject* o = currentPopup.get();
+    if (!o) return;
+    if (auto* p = o->GetComponent<Popup>())
+        p->Close();
+    else
+        Destroy(o);
+    currentPopup = nullptr;
+}
+
+void Notification::Close() {
+    Destroy(&gameObject());
+}
+
+void Notification::Update() {
+    if (nonClosing) return;
+    remaining -= Time::deltaTime();
+    if (remaining <= 0.f) Close();
+}
+
+SceneObject* NotificationLauncher::LaunchNotification(bool nonClosing) {
+    Transform* into = windowParent(parent, *this);
+    SceneObject* o = nullptr;
+    if (notificationPrefab) {
+        o = openInstance(*notificationPrefab, into);
+    } else {
+        o = SceneObject::Create("Notification", into);
+    }
+    auto* n = o->GetComponent<Notification>();
+    if (!n) n = o->AddComponent<Notification>();
+    n->title = title;
+    n->message = message;
+    n->nonClosing = nonClosing;
+    n->remaining = duration;
+    setChildText(*o, "Title", title);
+    setChildText(*o, "Message", message);
+    launched.push_back({title, message, nonClosing, o});
+    return o;
+}
+
+// ---- pointer --------------------------------------------------------------------------------
+
+namespace {
+// Graphics that take the pointer, in drawing order (bottom first).
+std::vector<Graphic*> drawOrder() {
+    std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Graphic*> out;
+    for (Canvas* canvas : canvases) {
+        if (!canvas->isActiveAndEnabled()) continue;
+        SceneObject& root = canvas->gameObject();
+        root.walk([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return false;
+            // A nested canvas is walked on its own turn.
+            if (&o != &root && o.GetComponent<Canvas>()) return false;
+            for (Graphic* g : o.GetComponents<Graphic>())
+                if (g->raycastTarget && g->enabled()) out.push_back(g);
+            return true;
+        });
+    }
+    return out;
+}
+
+bool hitsAny(Vector2 p) {
+    for (Graphic* g : drawOrder()) {
+        auto* rt = g->GetComponent<RectTransform>();
+        if (rt && rt->screenRect().Contains(p)) return true;
+    }
+    return false;
+}
+} // namespace
+
+std::vector<Graphic*> EventSystem::RaycastAll(Vector2 p) {
+    std::vector<Graphic*> order = drawOrder();
+    std::vector<Graphic*> out;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto* rt = (*it)->GetComponent<RectTransform>();
+        if (rt && rt->screenRect().Contains(p)) out.push_back(*it);
+    }
+    return out;
+}
+
+bool EventSystem::IsPointerOverGameObject() {
+    if (hitsAny(Input::mousePosition())) return true;
+    for (const Touch& t : Input::touches())
+        if (hitsAny(t.position)) return true;
+    return false;
+}
+
+bool EventSystem::IsPointerOverGameObject(int fingerId) {
+    for (const Touch& t : Input::touches())
+        if (t.fingerId == fingerId) return hitsAny(t.position);
+    return false;
+}
+
+Selectable* EventSystem::SelectableAt(Vector2 p) {
+    std::vector<Graphic*> hits = RaycastAll(p);
+    if (hits.empty()) return nullptr;
+    return hits.front()->gameObject().GetComponentInParent<Selectable>();
+}
+
+bool EventSystem::Click(Vector2 p) {
+    Selectable* s = SelectableAt(p);
+    if (!s || !s->IsInteractable()) return false;
+    s->Press();
+    return true;
+}
+
+void EventSystem::Update() {
+    // Touches: press on Began, click on Ended over the same control.
+    for (const Touch& t : Input::touches()) {
+        if (t.phase == TouchPhase::Began && pressedFinger_ < 0) {
+            pressed_ = SelectableAt(t.position);
+            pressedFinger_ = t.fingerId;
+        } else if (t.fingerId == pressedFinger_ && t.phase == TouchPhase::Ended) {
+            Selectable* s = pressed_.get();
+            if (s && SelectableAt(t.position) == s) s->Press();
+            pressed_ = nullptr;
+            pressedFinger_ = -1;
+        } else if (t.fingerId == pressedFinger_ && t.phase == TouchPhase::Canceled) {
+            pressed_ = nullptr;
+            pressedFinger_ = -1;
+        }
+    }
+    if (!Input::touches().empty()) return;
+    if (pressedFinger_ >= 0) { // the finger left without an Ended frame
+        pressed_ = nullptr;
+        pressedFinger_ = -1;
+    }
+    // Mouse: the same with the left button.
+    bool down = Input::GetMouseButton(0);
+    Vector2 p = Input::mousePosition();
+    if (down && !mouseWasDown_) pressed_ = SelectableAt(p);
+    if (!down && mouseWasDown_) {
+        Selectable* s = pressed_.get();
+        if (s && SelectableAt(p) == s) s->Press();
+        pressed_ = nullptr;
+    }
+    mouseWasDown_ = down;
+}
+
+} // namespace aq

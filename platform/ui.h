@@ -1,0 +1,383 @@
+#pragma once
+// Retained widgets: components on scene objects under a Canvas. Game code finds them by
+// name (Transform::Find, FindDeep), sets texts, colours and listeners, shows and hides them
+// with SetActive. Headless nothing is drawn; a renderer walks each canvas in sibling order
+// (later siblings on top) and draws what the components hold.
+//
+// Sections:
+//   [colour]      Color, ColorGradient
+//   [layout]      Rect, Canvas, RectTransform, CreateWidget, FindDeep
+//   [graphics]    Graphic, Text, Image, GradientEffect
+//   [events]      UIEvent
+//   [controls]    Selectable, Button, Toggle, Slider, Dropdown, ScrollRect, OptionSelector
+//   [windows]     Popup, PopupOpener, Notification, NotificationLauncher
+//   [pointer]     EventSystem (pointer-over-widget test, clicks from input)
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/sprite.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace aq {
+
+// ---- [colour] -------------------------------------------------------------------------------
+
+// A colour with float channels in [0, 1].
+struct Color {
+    float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
+    static const Color white;
+    static const Color gray; // (0.5, 0.5, 0.5, 1)
+    static const Color black;
+    static const Color clear;
+    bool operator==(const Color&) const = default;
+};
+inline constexpr Color Color::white{1.f, 1.f, 1.f, 1.f};
+inline constexpr Color Color::gray{0.5f, 0.5f, 0.5f, 1.f};
+inline constexpr Color Color::black{0.f, 0.f, 0.f, 1.f};
+inline constexpr Color Color::clear{0.f, 0.f, 0.f, 0.f};
+
+// Channel-wise linear blend; t clamped to [0, 1].
+Color LerpColor(const Color& a, const Color& b, float t);
+
+// Colour keys along [0, 1]; Evaluate blends linearly between neighbouring keys and holds the
+// end keys' colours outside them. No keys reads as white.
+struct ColorKey {
+    Color color;
+    float time = 0.f;
+};
+struct ColorGradient {
+    std::vector<ColorKey> colorKeys; // kept in ascending time
+    ColorGradient() = default;
+    ColorGradient(std::vector<ColorKey> keys);
+    Color Evaluate(float t) const;
+};
+
+// ---- [layout] -------------------------------------------------------------------------------
+
+// Screen rectangle in pixels, origin bottom left.
+struct Rect {
+    float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
+    bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+};
+
+// Marks the root of a widget tree. Canvases draw (and take the pointer) in ascending
+// sortingOrder, then creation order; widgets outside an active canvas are never hit.
+class Canvas : public Component {
+    AQ_COMPONENT(Canvas)
+public:
+    int sortingOrder = 0;
+};
+
+// Layout of a widget: its centre is the transform's world position (x, y) in screen pixels,
+// so the anchored position is the local position relative to the parent's centre; the size is
+// sizeDelta scaled by the transform's scale. A canvas root normally sits at the origin.
+class RectTransform : public Component {
+    AQ_COMPONENT(RectTransform)
+public:
+    Vector2 sizeDelta{100.f, 100.f};
+
+    Vector2 anchoredPosition() const;
+    void setAnchoredPosition(Vector2 p);
+    Rect screenRect() const;
+};
+
+// A new active object with a RectTransform under `parent` (null: in the active scene).
+SceneObject* CreateWidget(std::string name, Transform* parent, Vector2 anchoredPosition = {0.f, 0.f},
+                          Vector2 size = {100.f, 100.f});
+// First descendant of `root` named `name`, depth first in sibling order (inactive ones too).
+Transform* FindDeep(const Transform& root, std::string_view name);
+
+// ---- [graphics] -----------------------------------------------------------------------------
+
+// Anything drawn: a tint and whether it takes the pointer.
+class Graphic : public Component {
+public:
+    Color color = Color::white;
+    bool raycastTarget = true;
+};
+
+// A text label.
+class Text : public Graphic {
+    AQ_COMPONENT(Text)
+public:
+    std::string text;
+    int fontSize = 24;
+};
+
+enum class ImageType { Simple, Sliced, Filled };
+
+// A picture; a Filled image shows the fraction fillAmount (drawn clamped to [0, 1]) from its
+// left edge.
+class Image : public Graphic {
+    AQ_COMPONENT(Image)
+public:
+    Sprite sprite;
+    ImageType type = ImageType::Simple;
+    float fillAmount = 1.f;
+};
+
+// Two-colour gradient over the widget it sits on, from color1 (left, or top when vertical)
+// to color2.
+class GradientEffect : public Component {
+    AQ_COMPONENT(GradientEffect)
+public:
+    Color color1 = Color::white;
+    Color color2 = Color::white;
+    bool vertical = false;
+};
+
+// ---- [events] -------------------------------------------------------------------------------
+
+// Listeners accumulate until RemoveAllListeners. Invoke calls a snapshot, so a listener may
+// add listeners or destroy the widget. Copied with the widget by Instantiate.
+template <class... Args> class UIEvent {
+public:
+    using Listener = std::function<void(Args...)>;
+    void AddListener(Listener l) {
+        if (l) listeners_.push_back(std::move(l));
+    }
+    void RemoveAllListeners() { listeners_.clear(); }
+    void Invoke(Args... args) const {
+        auto snapshot = listeners_;
+        for (auto& l : snapshot) l(args...);
+    }
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+
+private:
+    std::vector<Listener> listeners_;
+};
+
+// ---- [controls] -----------------------------------------------------------------------------
+
+// A control the pointer can press. Press() is what a click does: nothing unless interactable
+// and active.
+class Selectable : public Component {
+public:
+    bool interactable = true;
+    bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+    void Press() {
+        if (IsInteractable()) OnPress();
+    }
+
+protected:
+    virtual void OnPress() {}
+};
+
+// A click raises onClick (see Press). Game code that acts "as if clicked" calls onClick.Invoke().
+class Button : public Selectable {
+    AQ_COMPONENT(Button)
+public:
+    UIEvent<> onClick;
+
+protected:
+    void OnPress() override { onClick.Invoke(); }
+};
+
+// On/off switch; a click flips it. onValueChanged is raised only on a change.
+class Toggle : public Selectable {
+    AQ_COMPONENT(Toggle)
+public:
+    UIEvent<bool> onValueChanged;
+    bool isOn() const { return isOn_; }
+    void setIsOn(bool on);
+    void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+
+protected:
+    void OnPress() override { setIsOn(!isOn_); }
+
+private:
+    bool isOn_ = false;
+};
+
+// A value in [minValue, maxValue] (rounded when wholeNumbers). onValueChanged is raised only
+// when the stored value changes.
+class Slider : public Selectable {
+    AQ_COMPONENT(Slider)
+public:
+    float minValue = 0.f;
+    float maxValue = 1.f;
+    bool wholeNumbers = false;
+    UIEvent<float> onValueChanged;
+
+    float value() const { return value_; }
+    void setValue(float v);
+    void SetValueWithoutNotify(float v) { value_ = clampValue(v); }
+    float normalizedValue() const;
+
+private:
+    float clampValue(float v) const;
+    float value_ = 0.f;
+};
+
+struct OptionData {
+    std::string text;
+    Sprite image;
+};
+
+// A list of options with the selected index `value` (kept in [0, options - 1]; 0 when empty).
+// onValueChanged is raised only on a change; the caption shows the selection after a change or
+// RefreshShownValue.
+class Dropdown : public Selectable {
+    AQ_COMPONENT(Dropdown)
+public:
+    std::vector<OptionData> options;
+    Ref<Text> captionText; // optional
+    UIEvent<int> onValueChanged;
+
+    int value() const { return value_; }
+    void setValue(int v);
+    void SetValueWithoutNotify(int v);
+    void ClearOptions();
+    void AddOptions(const std::vector<std::string>& texts);
+    void RefreshShownValue();
+
+private:
+    int clampIndex(int v) const;
+    int value_ = 0;
+};
+
+// A scroll view. Normalised positions are kept in [0, 1] by the view itself (0 = left or
+// bottom); onValueChanged gets (horizontal, vertical) after a change.
+class ScrollRect : public Component {
+    AQ_COMPONENT(ScrollRect)
+public:
+    Ref<RectTransform> content;
+    bool horizontal = true;
+    bool vertical = true;
+    UIEvent<Vector2> onValueChanged;
+
+    float horizontalNormalizedPosition() const { return pos_.x; }
+    void setHorizontalNormalizedPosition(float v);
+    float verticalNormalizedPosition() const { return pos_.y; }
+    void setVerticalNormalizedPosition(float v);
+
+private:
+    Vector2 pos_{0.f, 1.f};
+};
+
+// Looping option selector: previous and next wrap around. onValueChanged is raised only on a
+// change of index; `label` (optional) shows the current option's text.
+class OptionSelector : public Component {
+    AQ_COMPONENT(OptionSelector)
+public:
+    std::vector<std::string> options;
+    Ref<Text> label;
+    UIEvent<int> onValueChanged;
+
+    int index() const { return index_; }
+    // Clamped to the options; raises on a change.
+    void setIndex(int i);
+    void SetIndexWithoutNotify(int i);
+    void Next();
+    void Previous();
+    void ClearOptions();
+    void AddOption(std::string text) { options.push_back(std::move(text)); }
+    // The current option's text, empty when there are none.
+    std::string currentText() const;
+
+private:
+    void show();
+    int index_ = 0;
+};
+
+// ---- [windows] ------------------------------------------------------------------------------
+
+// On an opened popup instance; Close() destroys the instance (at the end of the frame).
+class Popup : public Component {
+    AQ_COMPONENT(Popup)
+public:
+    UIEvent<> onClose;
+    void Close();
+};
+
+// Opens a fresh instance of popupPrefab per OpenPopup, as the last (topmost) child of
+// `parent`, or of the canvas this opener sits under, or of the first active canvas. The
+// instance is named after the template + "(Clone)", carries a Popup and is kept as
+// currentPopup (the newest; earlier ones stay open until closed).
+class PopupOpener : public Component {
+    AQ_COMPONENT(PopupOpener)
+public:
+    Ref<SceneObject> popupPrefab;
+    Ref<Transform> parent;
+    Ref<SceneObject> currentPopup;
+
+    // The instance, or null (error logged) when no template is set.
+    SceneObject* OpenPopup();
+    // Closes currentPopup when it is open.
+    void ClosePopup();
+};
+
+// On a launched notification instance. An ordinary one closes itself after `remaining`
+// seconds of game time; a non-closing one stays until Close().
+class Notification : public Component {
+    AQ_COMPONENT(Notification)
+public:
+    std::string title;
+    std::string message;
+    bool nonClosing = false;
+    float remaining = 0.f;
+    void Close();
+
+protected:
+    void Update() override;
+};
+
+// What a launcher has launched, for tests and tools; `instance` reads empty once closed.
+struct LaunchedNotification {
+    std::string title;
+    std::string message;
+    bool nonClosing = false;
+    Ref<SceneObject> instance;
+    bool isOpen() const { return static_cast<bool>(instance); }
+};
+
+// Launches notifications from a template (optional: without one a bare object behaves the
+// same). The instance's children "Title" and "Message", when they are text labels, get the
+// texts. Placement as for PopupOpener.
+class NotificationLauncher : public Component {
+    AQ_COMPONENT(NotificationLauncher)
+public:
+    std::string title;
+    std::string message;
+    Ref<SceneObject> notificationPrefab;
+    Ref<Transform> parent;
+    float duration = 3.f; // seconds of game time an ordinary notification stays
+    std::vector<LaunchedNotification> launched;
+
+    SceneObject* LaunchNotification(bool nonClosing);
+};
+
+// ---- [pointer] ------------------------------------------------------------------------------
+
+// The pointer-over-widget test and clicks from input. The statics work without an
+// EventSystem component; the component turns taps and left clicks into Press() on the
+// topmost control under them (press and release over the same control).
+class EventSystem : public Component {
+    AQ_COMPONENT(EventSystem)
+public:
+    // True when the pointer, or any current touch (a touch on a widget is a touch on the
+    // interface), lies on an active, enabled graphic with raycastTarget under an active canvas.
+    static bool IsPointerOverGameObject();
+    // The same for one touch, by finger id.
+    static bool IsPointerOverGameObject(int fingerId);
+    // Graphics that take the pointer at `screenPoint`, topmost first.
+    static std::vector<Graphic*> RaycastAll(Vector2 screenPoint);
+    // The control a press at `screenPoint` reaches: the topmost graphic's nearest Selectable
+    // (null when that graphic has none, or nothing is there).
+    static Selectable* SelectableAt(Vector2 screenPoint);
+    // Driver: a click at `screenPoint`; true when it reached an interactable control.
+    static bool Click(Vector2 screenPoint);
+
+protected:
+    void Update() override;
+
+private:
+    Ref<Selectable> pressed_;
+    int pressedFinger_ = -1;
+    bool mouseWasDown_ = false;
+};
+
+} // namespace aq
