@@ -1,0 +1,287 @@
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace aq;
+
+namespace {
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() {
+        Log::Clear();
+        canvasObject = SceneObject::Create("Canvas");
+        canvasObject->AddComponent<Canvas>();
+    }
+    Engine engine;
+    SceneObject* canvasObject = nullptr;
+    Transform* canvas() { return &canvasObject->transform(); }
+
+    // A widget with an image that takes the pointer.
+    SceneObject* panel(const std::string& name, Transform* parent, Vector2 at, Vector2 size) {
+        SceneObject* o = CreateWidget(name, parent, at, size);
+        o->AddComponent<Image>();
+        return o;
+    }
+};
+
+TEST_F(UiTest, ListenersAccumulateUntilRemovedAndOnlyInteractableActiveButtonsClick) {
+    SceneObject* o = panel("Button", canvas(), {50, 50}, {100, 40});
+    auto* b = o->AddComponent<Button>();
+    int a = 0, c = 0;
+    b->onClick.AddListener([&] { ++a; });
+    b->onClick.AddListener([&] { ++c; });
+    b->Press();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(c, 1);
+
+    b->interactable = false;
+    b->Press();
+    o->SetActive(false);
+    b->interactable = true;
+    b->Press();
+    EXPECT_EQ(a, 1);
+
+    // Invoking directly (acting "as if clicked") ignores the state, as game code expects.
+    b->onClick.Invoke();
+    EXPECT_EQ(a, 2);
+    b->onClick.RemoveAllListeners();
+    b->onClick.Invoke();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b->onClick.listenerCount(), 0);
+}
+
+TEST_F(UiTest, ValueControlsRaiseOnlyOnChangeAndNeverWithoutNotify) {
+    SceneObject* o = CreateWidget("Controls", canvas());
+    auto* toggle = o->AddComponent<Toggle>();
+    auto* slider = o->AddComponent<Slider>();
+    auto* dropdown = o->AddComponent<Dropdown>();
+    std::vector<std::string> seen;
+    toggle->onValueChanged.AddListener([&](bool v) { seen.push_back(v ? "toggle:on" : "toggle:off"); });
+    slider->onValueChanged.AddListener([&](float v) { seen.push_back("slider:" + std::to_string(int(v))); });
+    dropdown->onValueChanged.AddListener([&](int v) { seen.push_back("dropdown:" + std::to_string(v)); });
+
+    toggle->setIsOn(true);
+    toggle->setIsOn(true); // same value: no event
+    toggle->SetIsOnWithoutNotify(false);
+    EXPECT_FALSE(toggle->isOn());
+    toggle->Press(); // a click flips it
+
+    slider->minValue = 0;
+    slider->maxValue = 100;
+    slider->setValue(50);
+    slider->setValue(50);
+    slider->setValue(250); // clamped to 100
+    slider->SetValueWithoutNotify(10);
+    EXPECT_FLOAT_EQ(slider->value(), 10.f);
+
+    SceneObject* caption = CreateWidget("Label", &o->transform());
+    dropdown->captionText = caption->AddComponent<Text>();
+    dropdown->AddOptions({"English", "French", "Russian"});
+    dropdown->SetValueWithoutNotify(2);
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_EQ(dropdown->captionText->text, "Russian");
+    dropdown->setValue(2);
+    dropdown->setValue(1);
+    dropdown->setValue(9); // clamped to the last option
+    dropdown->options[2].text = "Русский";
+    dropdown->RefreshShownValue();
+    EXPECT_EQ(dropdown->captionText->text, "Русский");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"toggle:on", "toggle:on", "slider:50", "slider:100",
+                                              "dropdown:1", "dropdown:2"}));
+}
+
+TEST_F(UiTest, ScrollPositionsStayWithinTheView) {
+    auto* s = CreateWidget("Scroll", canvas())->AddComponent<ScrollRect>();
+    s->setHorizontalNormalizedPosition(0.25f);
+    s->setHorizontalNormalizedPosition(s->horizontalNormalizedPosition() + 0.9f);
+    EXPECT_FLOAT_EQ(s->horizontalNormalizedPosition(), 1.f);
+    s->setHorizontalNormalizedPosition(-3.f);
+    EXPECT_FLOAT_EQ(s->horizontalNormalizedPosition(), 0.f);
+}
+
+TEST_F(UiTest, PopupOpenerOpensAFreshTopmostInstanceOfTheTemplate) {
+    SceneObject* tpl = CreateTemplate("MapPref");
+    SceneObject* ok = SceneObject::Create("ButtonOk", &tpl->transform());
+    ok->AddComponent<Button>();
+    SceneObject::Create("Text", &ok->transform())->AddComponent<Text>();
+    panel("Other", canvas(), {0, 0}, {10, 10});
+    auto* opener = CreateWidget("Opener", canvas())->AddComponent<PopupOpener>();
+
+    EXPECT_EQ(opener->OpenPopup(), nullptr);
+    EXPECT_TRUE(Log::Contains("no popup template set", LogLevel::Error));
+
+    opener->popupPrefab = tpl;
+    SceneObject* first = opener->OpenPopup();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(opener->currentPopup.get(), first);
+    EXPECT_EQ(first->name, "MapPref(Clone)");
+    EXPECT_EQ(first->transform().parent(), canvas());
+    EXPECT_EQ(first->transform().GetSiblingIndex(), canvas()->childCount() - 1);
+    EXPECT_EQ(SceneObject::Find("MapPref(Clone)"), first);
+
+    // Listeners live on the instance: a second opening starts clean.
+    auto* firstOk = first->transform().Find("ButtonOk")->gameObject().GetComponent<Button>();
+    int clicks = 0;
+    firstOk->onClick.AddListener([&] { ++clicks; });
+    first->transform().Find("ButtonOk/Text")->gameObject().GetComponent<Text>()->text = "Cancel";
+    SceneObject* second = opener->OpenPopup();
+    EXPECT_EQ(opener->currentPopup.get(), second);
+    EXPECT_EQ(
+        second->transform().Find("ButtonOk")->gameObject().GetComponent<Button>()->onClick.listenerCount(),
+        0);
+    EXPECT_EQ(tpl->transform().Find("ButtonOk/Text")->gameObject().GetComponent<Text>()->text, "");
+
+    opener->ClosePopup();
+    engine.Step(0.1f);
+    EXPECT_FALSE(opener->currentPopup);
+    EXPECT_EQ(SceneObject::Find("MapPref(Clone)"), first); // the earlier one stays open
+    first->GetComponent<Popup>()->Close();
+    engine.Step(0.1f);
+    EXPECT_EQ(SceneObject::Find("MapPref(Clone)"), nullptr);
+}
+
+TEST_F(UiTest, OrdinaryNotificationsCloseAfterTheirDurationAndNonClosingOnesStay) {
+    SceneObject* tpl = CreateTemplate("Notif");
+    SceneObject::Create("Title", &tpl->transform())->AddComponent<Text>();
+    SceneObject::Create("Message", &tpl->transform())->AddComponent<Text>();
+    auto* launcher = CreateWidget("Launcher", canvas())->AddComponent<NotificationLauncher>();
+    launcher->duration = 2.f;
+    launcher->notificationPrefab = tpl;
+
+    launcher->title = "Buy";
+    launcher->message = "Покупка прошла успешно";
+    SceneObject* ordinary = launcher->LaunchNotification(false);
+    EXPECT_EQ(ordinary->transform().Find("Message")->gameObject().GetComponent<Text>()->text,
+              "Покупка прошла успешно");
+    launcher->title = "Error";
+    launcher->message = "failed";
+    launcher->LaunchNotification(true);
+
+    ASSERT_EQ(launcher->launched.size(), 2u);
+    EXPECT_EQ(launcher->launched[0].title, "Buy");
+    EXPECT_FALSE(launcher->launched[0].nonClosing);
+    EXPECT_TRUE(launcher->launched[1].nonClosing);
+
+    engine.Run(1.5f, 0.1f);
+    EXPECT_TRUE(launcher->launched[0].isOpen());
+    engine.Run(1.f, 0.1f);
+    EXPECT_FALSE(launcher->launched[0].isOpen());
+    engine.Run(30.f, 0.5f);
+    EXPECT_TRUE(launcher->launched[1].isOpen());
+    launcher->launched[1].instance->GetComponent<Notification>()->Close();
+    engine.Step(0.1f);
+    EXPECT_FALSE(launcher->launched[1].isOpen());
+}
+
+TEST_F(UiTest, OptionSelectorWrapsBothWays) {
+    auto* sel = CreateWidget("Quality", canvas())->AddComponent<OptionSelector>();
+    sel->label = CreateWidget("Label", canvas())->AddComponent<Text>();
+    std::vector<int> changes;
+    sel->onValueChanged.AddListener([&](int i) { changes.push_back(i); });
+    sel->Next(); // no options: nothing happens
+    for (auto name : {"Low", "Medium", "High"}) sel->AddOption(name);
+    sel->Previous();
+    EXPECT_EQ(sel->index(), 2);
+    EXPECT_EQ(sel->label->text, "High");
+    sel->Next();
+    sel->Next();
+    sel->setIndex(1); // unchanged: no event
+    sel->SetIndexWithoutNotify(0);
+    EXPECT_EQ(sel->currentText(), "Low");
+    EXPECT_EQ(changes, (std::vector<int>{2, 0, 1}));
+}
+
+TEST(ColorGradientTest, EvaluatesLinearlyBetweenKeysAndHoldsTheEnds) {
+    ColorGradient g({{Color{0, 0, 1, 1}, 1.f}, {Color{1, 0, 0, 1}, 0.f}, {Color{0, 1, 0, 1}, 0.5f}});
+    struct Case {
+        float t;
+        Color want;
+    } cases[] = {
+        {-1.f, {1, 0, 0, 1}}, {0.f, {1, 0, 0, 1}},         {0.25f, {0.5f, 0.5f, 0, 1}},
+        {0.5f, {0, 1, 0, 1}}, {0.75f, {0, 0.5f, 0.5f, 1}}, {2.f, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        Color got = g.Evaluate(c.t);
+        EXPECT_FLOAT_EQ(got.r, c.want.r) << c.t;
+        EXPECT_FLOAT_EQ(got.g, c.want.g) << c.t;
+        EXPECT_FLOAT_EQ(got.b, c.want.b) << c.t;
+    }
+    EXPECT_EQ(ColorGradient().Evaluate(0.3f), Color::white);
+}
+
+TEST_F(UiTest, PointerOverWidgetCountsOnlyActiveRaycastTargetsUnderActiveCanvases) {
+    SceneObject* window = panel("Window", canvas(), {200, 200}, {100, 100}); // 150..250
+    SceneObject* label = CreateWidget("Label", canvas(), {600, 600}, {50, 50});
+    auto* text = label->AddComponent<Text>();
+    text->raycastTarget = false;
+    Input& in = engine.input();
+
+    struct Case {
+        Vector2 pointer;
+        bool over;
+    } cases[] = {{{200, 200}, true}, {{150, 250}, true}, {{149, 200}, false}, {{600, 600}, false}};
+    for (const Case& c : cases) {
+        in.setPointer(c.pointer);
+        EXPECT_EQ(EventSystem::IsPointerOverGameObject(), c.over) << c.pointer.x << "," << c.pointer.y;
+    }
+
+    in.setPointer({200, 200});
+    window->SetActive(false);
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+    window->SetActive(true);
+    canvasObject->SetActive(false);
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+    canvasObject->SetActive(true);
+
+    // A widget outside any canvas never takes the pointer.
+    panel("Loose", nullptr, {800, 100}, {50, 50});
+    in.setPointer({800, 100});
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+
+    // A touch on a widget counts, wherever the pointer is.
+    in.setPointer({10, 10});
+    in.beginTouch(3, {210, 190});
+    in.setPointer({10, 10});
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject(3));
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(4));
+    in.moveTouch(3, {400, 400});
+    in.setPointer({10, 10});
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+}
+
+TEST_F(UiTest, TapsClickTheTopmostControlAndCoveredOrMissedButtonsStayQuiet) {
+    CreateWidget("EventSystem", nullptr)->AddComponent<EventSystem>();
+    SceneObject* under = panel("Under", canvas(), {100, 100}, {100, 100});
+    auto* b = under->AddComponent<Button>();
+    SceneObject* label = CreateWidget("Text", &under->transform(), {0, 0}, {80, 20}); // a label on the button
+    label->AddComponent<Text>();
+    int clicks = 0;
+    b->onClick.AddListener([&] { ++clicks; });
+
+    TouchGestures::Play(engine, TouchGestures::Tap({100, 100}), 0.02f); // on the label: reaches the button
+    EXPECT_EQ(clicks, 1);
+    TouchGestures::Play(engine, TouchGestures::Drag({100, 100}, {400, 400}, 3), 0.02f); // released off it
+    TouchGestures::Play(engine, TouchGestures::Cancelled({100, 100}, 1), 0.02f);
+    EXPECT_EQ(clicks, 1);
+
+    panel("Cover", canvas(), {120, 120}, {100, 100}); // a later sibling, drawn on top
+    EXPECT_FALSE(EventSystem::Click({130, 130}));
+    EXPECT_TRUE(EventSystem::Click({60, 60}));
+    EXPECT_EQ(clicks, 2);
+
+    Input& in = engine.input(); // the mouse does the same
+    in.setPointer({60, 60});
+    in.setMouseButton(0, true);
+    engine.Step(0.02f);
+    in.setMouseButton(0, false);
+    engine.Step(0.02f);
+    EXPECT_EQ(clicks, 3);
+}
+
+} // namespace
