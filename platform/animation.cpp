@@ -63,6 +63,18 @@ void Animation::Update() {
     }
 }
 
+float AnimationCurve::Evaluate(float t) const {
+    if (keys.empty()) return 0.f;
+    if (t <= keys.front().time) return keys.front().value;
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].time) {
+            const Keyframe &a = keys[i - 1], &b = keys[i];
+            float span = b.time - a.time;
+            return span > 0.f ? a.value + (b.value - a.value) * (t - a.time) / span : b.value;
+        }
+    return keys.back().value;
+}
+
 void ParticleSystem::Emit(int count) {
     if (count <= 0) return;
     emitted_ += count;

@@ -55,6 +55,17 @@ protected:
     void Update() override;
 };
 
+// A curve of one variable, linear between its keys and constant beyond the end keys.
+struct Keyframe {
+    float time = 0.f;
+    float value = 0.f;
+};
+struct AnimationCurve {
+    std::vector<Keyframe> keys; // ascending time
+    float Evaluate(float t) const;
+    static AnimationCurve Constant(float t0, float t1, float value) { return {{{t0, value}, {t1, value}}}; }
+};
+
 class ParticleSystem : public Component {
     AQ_COMPONENT(ParticleSystem)
 public:
