@@ -1,0 +1,257 @@
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+using namespace aq;
+
+namespace {
+
+// Records the trigger events its object's volume receives.
+class TriggerLog : public Component {
+    AQ_COMPONENT(TriggerLog)
+public:
+    std::vector<std::string> events;
+
+protected:
+    void OnTriggerEnter(Collider& o) override { events.push_back("enter " + o.gameObject().name); }
+    void OnTriggerExit(Collider& o) override { events.push_back("exit " + o.gameObject().name); }
+};
+
+struct TriggerTest : ::testing::Test {
+    Engine engine;
+    SceneObject* volume = nullptr;
+    TriggerLog* log = nullptr;
+
+    void SetUp() override {
+        engine.CreateScene("s");
+        volume = SceneObject::Create("volume");
+        volume->SetActive(false);
+        auto* s = volume->AddComponent<SphereCollider>();
+        s->isTrigger = true;
+        s->radius = 2.f;
+        log = volume->AddComponent<TriggerLog>();
+        volume->SetActive(true);
+    }
+    SceneObject* box(const std::string& name, Vector3 at) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform().localPosition = at;
+        o->AddComponent<BoxCollider>();
+        return o;
+    }
+    std::vector<std::string> take() { return std::exchange(log->events, {}); }
+};
+
+TEST_F(TriggerTest, EnterAndLeaveFollowTheOtherCollidersCentre) {
+    SceneObject* a = box("a", {5, 0, 0});
+    engine.Step(0.1f);
+    EXPECT_TRUE(take().empty()) << "outside: nothing";
+    a->transform().localPosition = {1.9f, 0, 0}; // the box pokes in, its centre too
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
+    engine.Step(0.1f);
+    EXPECT_TRUE(take().empty()) << "staying inside sends nothing more";
+    a->transform().localPosition = {2.4f, 0, 0}; // still overlapping, but the centre is out
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"exit a"});
+}
+
+TEST_F(TriggerTest, ColliderOnTheVolumesOwnObjectIsNeverInside) {
+    volume->AddComponent<BoxCollider>();
+    engine.Step(0.1f);
+    EXPECT_TRUE(take().empty());
+}
+
+// A collider that stops existing inside a volume must leave it, or the volume's owner keeps
+// a stale entry forever.
+TEST_F(TriggerTest, DisabledOrDestroyedColliderInsideLeavesAtOnce) {
+    SceneObject* a = box("a", {0, 0, 0});
+    SceneObject* b = box("b", {1, 0, 0});
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"enter a", "enter b"}));
+
+    a->GetComponent<BoxCollider>()->setEnabled(false);
+    EXPECT_EQ(take(), std::vector<std::string>{"exit a"}) << "delivered when it is disabled";
+    a->GetComponent<BoxCollider>()->setEnabled(true);
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
+
+    Destroy(b);
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"exit b"});
+    engine.Step(0.1f);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(engine.physics().inside(volume->GetComponent<Collider>()).size(), 1u);
+}
+
+TEST_F(TriggerTest, DisabledVolumeEmptiesAndRefillsWhenEnabledAgain) {
+    box("a", {0, 0, 0});
+    engine.Step(0.1f);
+    take();
+    auto* sphere = volume->GetComponent<SphereCollider>();
+    sphere->setEnabled(false);
+    EXPECT_EQ(take(), std::vector<std::string>{"exit a"});
+    engine.Step(0.1f);
+    EXPECT_TRUE(take().empty());
+    sphere->setEnabled(true);
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
+    Destroy(volume);
+    engine.Step(0.1f); // the owner goes with its volume: nothing dangles
+    engine.Step(0.1f);
+}
+
+TEST_F(TriggerTest, BoxVolumeUsesItsRotatedShape) {
+    volume->GetComponent<SphereCollider>()->setEnabled(false);
+    take();
+    auto* b = volume->AddComponent<BoxCollider>();
+    b->isTrigger = true;
+    b->size = {4, 1, 1};
+    b->setEnabled(false);
+    b->setEnabled(true); // the trigger flag is read when the collider is enabled
+    volume->transform().localRotation = Euler(0, 90, 0); // the long side now runs along z
+    SceneObject* a = SceneObject::Create("a");
+    a->transform().localPosition = {0, 0, 1.5f};
+    a->AddComponent<SphereCollider>()->radius = 0.1f;
+    SceneObject* c = SceneObject::Create("c");
+    c->transform().localPosition = {1.5f, 0, 0};
+    c->AddComponent<SphereCollider>()->radius = 0.1f;
+    engine.Step(0.1f);
+    EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
+}
+
+// ---- ray casts through the broad phase ------------------------------------------------------------
+
+// Brute force over every collider: what the broad phase must reproduce.
+struct Brute {
+    static bool nearest(const Vector3& o, const Vector3& d, float maxD, int mask, RaycastHit& best) {
+        bool any = false;
+        Vector3 dir = Normalized(d);
+        for (Collider* c : Engine::current().physics().colliders()) {
+            if (!(mask & (1 << c->gameObject().layer))) continue;
+            RaycastHit h;
+            if (c->raycast(o, dir, maxD, h) && (!any || h.distance < best.distance)) {
+                best = h;
+                any = true;
+            }
+        }
+        return any;
+    }
+    static size_t all(const Vector3& o, const Vector3& d, float maxD, int mask) {
+        size_t n = 0;
+        Vector3 dir = Normalized(d);
+        for (Collider* c : Engine::current().physics().colliders()) {
+            RaycastHit h;
+            if ((mask & (1 << c->gameObject().layer)) && c->raycast(o, dir, maxD, h)) ++n;
+        }
+        return n;
+    }
+};
+
+TEST(BroadPhase, AgreesWithTestingEveryColliderAndFollowsMovedColliders) {
+    Engine engine;
+    engine.CreateScene("s");
+    RandomSource rnd(7);
+    SceneObject* g = SceneObject::Create("ground");
+    g->AddComponent<GroundCollider>();
+    std::vector<SceneObject*> movers;
+    for (int i = 0; i < 300; ++i) {
+        SceneObject* o = SceneObject::Create("o");
+        o->layer = i % 3 == 0 ? 8 : 0;
+        o->transform().localPosition = {rnd.Range(-20.f, 20.f), rnd.Range(0.f, 10.f), rnd.Range(-20.f, 20.f)};
+        o->transform().localRotation = rnd.RotationUniform();
+        if (i % 2) {
+            o->AddComponent<BoxCollider>()->size = {rnd.Range(0.2f, 3.f), rnd.Range(0.2f, 3.f),
+                                                    rnd.Range(0.2f, 3.f)};
+        } else {
+            o->AddComponent<SphereCollider>()->radius = rnd.Range(0.1f, 1.5f);
+            movers.push_back(o);
+        }
+    }
+    auto check = [&](const char* when) {
+        int hits = 0;
+        for (int i = 0; i < 400; ++i) {
+            Vector3 o(rnd.Range(-25.f, 25.f), rnd.Range(0.f, 12.f), rnd.Range(-25.f, 25.f));
+            Vector3 d = rnd.OnUnitSphere();
+            float len = i % 4 == 0 ? kInfinity : rnd.Range(0.5f, 30.f);
+            int mask = i % 5 == 0 ? (1 << 8) : kDefaultRaycastLayers;
+            RaycastHit a, b;
+            bool fa = Physics::Raycast(o, d, a, len, mask), fb = Brute::nearest(o, d, len, mask, b);
+            ASSERT_EQ(fa, fb) << when << " ray " << i;
+            if (fa) {
+                ++hits;
+                EXPECT_EQ(a.collider, b.collider) << when << " ray " << i;
+                EXPECT_FLOAT_EQ(a.distance, b.distance);
+            }
+            ASSERT_EQ(Physics::RaycastAll(o, d, len, mask).size(), Brute::all(o, d, len, mask))
+                << when << " ray " << i;
+        }
+        EXPECT_GT(hits, 100) << "the table must exercise hits, not only misses";
+    };
+    check("at rest");
+    for (SceneObject* m : movers) m->transform().localPosition += Vector3(rnd.Range(-5.f, 5.f), 0.f, 3.f);
+    engine.Step(0.02f); // the next frame sees where they went
+    check("after moving");
+    for (SceneObject* m : movers) m->transform().localPosition.x += 4.f;
+    Physics::SyncTransforms(); // or at once, on demand
+    check("after an explicit sync");
+    Destroy(movers[0]);
+    engine.Step(0.02f);
+    check("after a removal");
+}
+
+TEST(BroadPhase, NonAllocatingCastReusesTheCallersBuffer) {
+    Engine engine;
+    engine.CreateScene("s");
+    for (int i = 0; i < 3; ++i)
+        SceneObject::Create("b")->AddComponent<BoxCollider>()->transform().localPosition = {0, 0,
+                                                                                            3.f * i + 3};
+    std::vector<RaycastHit> buf(10);
+    EXPECT_EQ(Physics::RaycastNonAlloc({0, 0, 0}, vec3::forward, buf, 100.f), 3);
+    EXPECT_EQ(buf.size(), 3u);
+    EXPECT_EQ(Physics::RaycastNonAlloc({0, 0, 0}, vec3::back, buf, 100.f), 0);
+    EXPECT_TRUE(buf.empty());
+}
+
+// ---- animation and particles ----------------------------------------------------------------------
+
+TEST(Animation, ParametersClipsCurvesAndParticles) {
+    Engine engine;
+    engine.CreateScene("s");
+    SceneObject* o = SceneObject::Create("fish");
+    auto* an = o->AddComponent<Animator>();
+    EXPECT_EQ(an->GetInteger("State"), 0);
+    an->SetInteger("State", 2);
+    an->SetBool("Swim", true);
+    an->SetFloat("Blend", 0.5f);
+    EXPECT_EQ(an->GetInteger("State"), 2);
+    EXPECT_TRUE(an->GetBool("Swim"));
+    EXPECT_FALSE(an->GetBool("State")) << "kinds are kept apart";
+    EXPECT_FLOAT_EQ(an->GetFloat("Blend"), 0.5f);
+
+    auto* clips = o->AddComponent<Animation>();
+    clips->AddClip("swim", 2.f).speed = 3.f;
+    clips->AddClip("idle", 1.f);
+    engine.Step(0.5f); // 1.5 s into swim, 0.5 s into idle
+    engine.Step(0.5f); // swim wraps past its 2 s length
+    EXPECT_NEAR((*clips)["swim"]->time, 1.f, 1e-5f);
+    EXPECT_NEAR((*clips)["idle"]->time, 0.f, 1e-5f);
+    EXPECT_EQ((*clips)["none"], nullptr);
+
+    AnimationCurve c{{{0.f, 1.f}, {1.f, 3.f}}};
+    EXPECT_FLOAT_EQ(c.Evaluate(0.5f), 2.f);
+    EXPECT_FLOAT_EQ(c.Evaluate(-1.f), 1.f);
+    EXPECT_FLOAT_EQ(c.Evaluate(2.f), 3.f);
+
+    auto* ps = o->AddComponent<ParticleSystem>();
+    o->transform().localPosition = {1, 2, 3};
+    ps->Emit(4);
+    ps->Emit(0);
+    EXPECT_EQ(ps->emittedCount(), 4);
+    EXPECT_EQ(ps->emitCalls(), 1);
+    EXPECT_EQ(ps->lastEmitPosition(), Vector3(1, 2, 3));
+}
+
+} // namespace
