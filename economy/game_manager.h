@@ -87,8 +87,9 @@ public:
 
     Routine AddResourceUpdate();
 
-    InterfaceManager* interfaceManager() const { return managerI.get(); }
-    InputManager* inputManager() const { return managerIn.get(); }
+    // Defined out of line: the partner types are incomplete here.
+    InterfaceManager* interfaceManager() const;
+    InputManager* inputManager() const;
 
 protected:
     void Awake() override;
