@@ -1,0 +1,20 @@
+#include "aquarium/find_fish_butt.h"
+
+#include "aquarium/fish_behaviour.h"
+#include "aquarium/input_manager.h"
+#include "platform/engine.h"
+
+namespace aq {
+
+void FindFishButt::Start() {
+    managerIn = Engine::current().FindObjectOfType<InputManager>();
+}
+
+void FindFishButt::Click() {
+    InputManager* in = managerIn.get();
+    if (!in) return;
+    AquaObject* aqua = aqOb.get();
+    in->SetSelect(aqua, dynamic_cast<FishBehaviour*>(aqua) != nullptr);
+}
+
+} // namespace aq
