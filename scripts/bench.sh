@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the optimised preset and runs the aquarium benchmarks (not part of the test run).
+# Extra arguments go to the benchmark, e.g. --benchmark_filter=School.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default --target bench_aquarium -j "$(nproc)"
+exec taskset -c 0 ./build/default/bench/bench_aquarium --benchmark_counters_tabular=true "$@"
