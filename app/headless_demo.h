@@ -1,0 +1,21 @@
+#pragma once
+// The headless demo: the built-in location, a few purchases, then income ticks printed as
+// the resource bar would show them.
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+
+namespace aq {
+
+struct DemoOptions {
+    float seconds = 60.f;
+    float frameTime = 1.f / 60.f;
+    uint32_t seed = 12345;
+    std::filesystem::path dataDir; // empty: settings and files stay in memory
+    std::filesystem::path assets;
+};
+
+// Returns the process exit code.
+int RunHeadlessDemo(const DemoOptions& options, std::ostream& out);
+
+} // namespace aq

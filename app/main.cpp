@@ -1,0 +1,54 @@
+// The game's executable. The windowed build is not there yet; --headless runs the game with
+// no window at a fixed frame time.
+#include "app/headless_demo.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#ifndef AQ_ASSET_DIR
+#define AQ_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+// An installed or copied tree keeps assets next to the executable or one level up; a
+// build tree falls back to the source checkout it was configured from.
+std::filesystem::path FindAssets(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    auto dir = exe.parent_path();
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        if (std::filesystem::exists(dir / "assets" / "catalogue.json", ec)) return dir / "assets";
+        if (dir == dir.root_path()) break;
+    }
+    return AQ_ASSET_DIR;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Aquarium, an idle aquarium game"};
+    bool headless = false;
+    aq::DemoOptions o;
+    std::string dataDir, assets;
+    app.add_flag("--headless", headless, "Run without a window, frame by frame");
+    app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--frame-time", o.frameTime, "Fixed frame time, in seconds")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
+    app.add_option("--data-dir", dataDir, "Persistent data folder (default: in memory)");
+    app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
+    CLI11_PARSE(app, argc, argv);
+
+    o.dataDir = dataDir;
+    o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
+    if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
+    return aq::RunHeadlessDemo(o, std::cout);
+}
