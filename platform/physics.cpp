@@ -111,17 +111,15 @@ bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Slab test of a ray (origin, inverse direction) against a box, within [0, maxT].
+// Slab test of a ray (origin, inverse direction) against a box, within [0, maxT]. Written
+// out per axis: the vector's indexed access goes through a switch and costs several times more.
 inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const Vector3& hi, float maxT) {
-    float t0 = 0.f, t1 = maxT;
-    for (int i = 0; i < 3; ++i) {
-        float a = (lo[i] - o[i]) * inv[i], b = (hi[i] - o[i]) * inv[i];
-        if (a > b) std::swap(a, b);
-        t0 = a > t0 ? a : t0;
-        t1 = b < t1 ? b : t1;
-        if (t0 > t1) return false;
-    }
-    return true;
+    float ax = (lo.x - o.x) * inv.x, bx = (hi.x - o.x) * inv.x;
+    float ay = (lo.y - o.y) * inv.y, by = (hi.y - o.y) * inv.y;
+    float az = (lo.z - o.z) * inv.z, bz = (hi.z - o.z) * inv.z;
+    float t0 = std::max(std::max(std::min(ax, bx), std::min(ay, by)), std::max(std::min(az, bz), 0.f));
+    float t1 = std::min(std::min(std::max(ax, bx), std::max(ay, by)), std::min(std::max(az, bz), maxT));
+    return t0 <= t1;
 }
 
 inline bool overlaps(const Vector3& alo, const Vector3& ahi, const Vector3& blo, const Vector3& bhi) {
@@ -144,6 +142,28 @@ void Physics::sync() const {
         int idx = static_cast<int>(entries_.size());
         entries_.push_back(e);
         (finite(e.lo) && finite(e.hi) ? items_ : unbounded_).push_back(idx);
+    }
+    // A few very large colliders (glass walls, the ground: over a quarter of the world's
+    // extent) would stretch every node they land in, so most rays would visit most of the
+    // tree; they are tested one by one instead.
+    if (items_.size() > 8) {
+        Vector3 lo(kInfinity), hi(-kInfinity);
+        for (int i : items_) {
+            lo = glm::min(lo, entries_[static_cast<size_t>(i)].lo);
+            hi = glm::max(hi, entries_[static_cast<size_t>(i)].hi);
+        }
+        Vector3 w = hi - lo;
+        float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
+        size_t keep = 0;
+        for (size_t k = 0; k < items_.size(); ++k) {
+            const Entry& e = entries_[static_cast<size_t>(items_[k])];
+            Vector3 d = e.hi - e.lo;
+            if (std::max(d.x, std::max(d.y, d.z)) > limit)
+                unbounded_.push_back(items_[k]);
+            else
+                items_[keep++] = items_[k];
+        }
+        items_.resize(keep);
     }
     if (!items_.empty()) build(0, static_cast<int>(items_.size()));
     dirty_ = false;
@@ -185,7 +205,7 @@ int Physics::build(int begin, int end) const {
     std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end, [&](int a, int b) {
         const Entry& ea = entries_[static_cast<size_t>(a)];
         const Entry& eb = entries_[static_cast<size_t>(b)];
-        return ea.lo[axis] + ea.hi[axis] < eb.lo[axis] + eb.hi[axis];
+        return (&ea.lo.x)[axis] + (&ea.hi.x)[axis] < (&eb.lo.x)[axis] + (&eb.hi.x)[axis];
     });
     int l = build(begin, mid);
     int r = build(mid, end);
@@ -193,16 +213,20 @@ int Physics::build(int begin, int end) const {
     n.first = l;
     n.right = r;
     n.count = 0;
+    n.axis = axis; // the left child holds the lower centroids along it
     return idx;
 }
 
 // Visits every collider whose bounds the ray [0, maxT] touches; `leaf` may shorten maxT.
 template <class F>
 void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const {
-    for (int i : unbounded_) leaf(entries_[static_cast<size_t>(i)].c);
-    if (nodes_.empty()) return;
     Vector3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = 1.f / (std::fabs(d[i]) > 1e-30f ? d[i] : 1e-30f);
+    for (int i : unbounded_) {
+        const Entry& e = entries_[static_cast<size_t>(i)];
+        if (!finite(e.lo) || !finite(e.hi) || slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
+    }
+    if (nodes_.empty()) return;
     int stack[kStackSize];
     int top = 0;
     stack[top++] = 0;
@@ -210,17 +234,15 @@ void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& l
         const Node& n = nodes_[static_cast<size_t>(stack[--top])];
         if (!slab(o, inv, n.lo, n.hi, maxT)) continue;
         if (n.count > 0) {
-            for (int k = n.first; k < n.first + n.count; ++k)
-                leaf(entries_[static_cast<size_t>(items_[static_cast<size_t>(k)])].c);
+            // The item's own box first: far cheaper than the exact shape test.
+            for (int k = n.first; k < n.first + n.count; ++k) {
+                const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
+                if (slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
+            }
             continue;
         }
         // Near child last so it pops first and can shorten the ray for the far one.
-        const Node& l = nodes_[static_cast<size_t>(n.first)];
-        bool leftNear =
-            (d[0] * (l.lo.x + l.hi.x) + d[1] * (l.lo.y + l.hi.y) + d[2] * (l.lo.z + l.hi.z)) <=
-            (d[0] * (nodes_[static_cast<size_t>(n.right)].lo.x + nodes_[static_cast<size_t>(n.right)].hi.x) +
-             d[1] * (nodes_[static_cast<size_t>(n.right)].lo.y + nodes_[static_cast<size_t>(n.right)].hi.y) +
-             d[2] * (nodes_[static_cast<size_t>(n.right)].lo.z + nodes_[static_cast<size_t>(n.right)].hi.z));
+        bool leftNear = (n.axis == 0 ? d.x : n.axis == 1 ? d.y : d.z) >= 0.f;
         assert(top + 2 <= kStackSize);
         stack[top++] = leftNear ? n.right : n.first;
         stack[top++] = leftNear ? n.first : n.right;

@@ -156,6 +156,7 @@ private:
         int first; // leaf: first index into items_; inner: left child
         int count; // > 0: leaf with `count` items; 0: inner node
         int right; // inner: right child
+        int axis;  // inner: the split axis
     };
     // A trigger volume and the colliders inside it, in order of entry.
     struct Volume {
@@ -179,7 +180,7 @@ private:
     mutable std::vector<Entry> entries_;
     mutable std::vector<int> items_;
     mutable std::vector<Node> nodes_;
-    mutable std::vector<int> unbounded_; // infinite bounds: tested linearly
+    mutable std::vector<int> unbounded_; // infinite or oversized bounds: tested linearly
     mutable bool dirty_ = true;
     mutable long syncedFrame_ = -1;
     // Scratch for the trigger step.
