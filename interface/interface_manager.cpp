@@ -1,8 +1,25 @@
 #include "interface/interface_manager.h"
 
-#include "economy/aqua_object.h"
+#include "accounts/authent.h"
+#include "aquarium/input_manager.h"
+#include "economy/game_manager.h"
+#include "platform/engine.h"
+#include "platform/format.h"
+#include "platform/input.h"
+#include "platform/localization.h"
+
+#include <cmath>
 
 namespace aq {
+
+namespace {
+// The shown multiplier: the bonus rounded to two decimals with ties to even (in double, as the
+// bar always has), plus one. The income tick pays with the unrounded bonus, so the two may differ.
+float ShownMultiplier(float bonus) {
+    const double rounded = std::nearbyint(static_cast<double>(bonus) * 100.0) / 100.0;
+    return static_cast<float>(rounded + 1.0);
+}
+} // namespace
 
 void InterfaceManager::Awake() {
     if (_single && _single.get() != this) {
@@ -12,20 +29,46 @@ void InterfaceManager::Awake() {
     _single = this;
 }
 
-void InterfaceManager::TextUpdate() {
-    ++textUpdates;
+void InterfaceManager::Start() {
+    // A duplicate is only removed at the end of its first frame: it must not build a shop.
+    if (_single.get() != this) return;
+    managerGM = Engine::current().FindObjectOfType<GameManager>();
+    managerIn = Engine::current().FindObjectOfType<InputManager>();
+    if (Image* a = avatar.get()) a->sprite = Authent::avatar;
+    if (Text* n = nameUserTmp.get()) n->text = Authent::nameUser;
+    Reload();
 }
 
-// The panels arrive with the interface issue; until then selection is only remembered.
-void InterfaceManager::SelectAqua(AquaObject* aqua) {
-    selectNow = aqua;
+void InterfaceManager::Update() {
+    if (Input::GetKeyUp(KeyCode::Space)) ListAqua(true);
 }
-void InterfaceManager::Unselect() {
-    selectNow = nullptr;
+
+std::string InterfaceManager::GetTranslate(std::string_view key) const {
+    if (!translate) return "none";
+    return Localization::GetText(key);
 }
-void InterfaceManager::CloseAllWin(bool) {
-    Unselect();
+
+void InterfaceManager::TextUpdate() {
+    ++textUpdates;
+    // Balances can change before this component's first frame (a load started by another
+    // component's first frame): find the game state on that first use.
+    if (!managerGM) managerGM = Engine::current().FindObjectOfType<GameManager>();
+    moneyTmp->text = Format("${0}", GameManager::money);
+    foodTmp->text = Format("{0}", GameManager::food);
+    almazeTmp->text = Format("{0}", GameManager::almaze);
+    fishCountTmp->text = Format("{0}/{1}", managerGM->nowFish, managerGM->maxFish);
+
+    int m = 0, f = 0;
+    float mk = 0.f, fk = 0.f;
+    managerGM->GetAddAll(m, f, mk, fk, true);
+    const float M = ShownMultiplier(mk);
+    const float F = ShownMultiplier(fk);
+    addMoneyTmp->text = Format("+{0}/s", static_cast<int>(M * static_cast<float>(m)));
+    addFoodTmp->text = Format("+{0}/s", static_cast<int>(F * static_cast<float>(f)));
+    addMoneyKofTmp->text = Format("x{0}", M);
+    addFoodKofTmp->text = Format("x{0}", F);
+
+    RefreshSelection();
 }
-void InterfaceManager::ListAqua(bool) {}
 
 } // namespace aq

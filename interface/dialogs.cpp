@@ -1,0 +1,209 @@
+// Purchase dialogs, the resource shop entry points, notifications and closing every window.
+#include "aquarium/input_manager.h"
+#include "economy/game_manager.h"
+#include "interface/interface_manager.h"
+#include "interface/widget_lookup.h"
+#include "offers/location_buy.h"
+#include "platform/engine.h"
+#include "platform/format.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+
+namespace aq {
+
+using namespace ui;
+
+namespace {
+// A button of an opened popup; its click also closes the popup, after the button's own
+// actions, so a purchase button cannot be pressed a second time on the same dialog.
+Button* PopupButton(SceneObject& popup, std::string_view name) {
+    Button* b = ChildComponent<Button>(popup.transform(), name);
+    if (!b) {
+        Log::Error("Popup '" + popup.name + "' has no button named '" + std::string(name) + "'");
+        return nullptr;
+    }
+    return b;
+}
+void CloseOnClick(SceneObject& popup, Button* b) {
+    if (!b) return;
+    Ref<SceneObject> self = &popup;
+    b->onClick.AddListener([self] {
+        if (SceneObject* p = self.get())
+            if (Popup* pp = p->GetComponent<Popup>()) pp->Close();
+    });
+}
+void SetButtonLabel(Button* b, const std::string& label) {
+    if (b) SetText(b->transform(), "Text", label);
+}
+} // namespace
+
+SceneObject* InterfaceManager::OpenPopup(const Ref<SceneObject>& popupTemplate) {
+    PopupOpener* opener = popupOpener.get();
+    if (!opener) {
+        Log::Error("InterfaceManager: no popup opener set; the dialog is not shown");
+        return nullptr;
+    }
+    opener->popupPrefab = popupTemplate;
+    return opener->OpenPopup();
+}
+
+void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title, bool buyRes, bool buyMoney) {
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    if (!p) return;
+    Transform& root = p->transform();
+    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    Button* buy = PopupButton(*p, "ButtonBuy");
+    Button* ok = PopupButton(*p, "ButtonOk");
+    if (buyRes) {
+        SetText(root, "Title", Localization::GetText("Error"));
+        SetText(root, "Text", GetTranslate("Youdonthaveenoughresourcestobuy") + " " + title);
+        std::string label;
+        Ref<InterfaceManager> self = this;
+        if (buyMoney) {
+            label = moneyName + " " + GetTranslate("Free");
+            if (buy)
+                buy->onClick.AddListener([self] {
+                    if (self) self->MoneyShopOpen();
+                });
+        } else {
+            label = almazeName;
+            if (buy)
+                buy->onClick.AddListener([self] {
+                    if (self) self->AlmazeShopOpen();
+                });
+        }
+        SetButtonLabel(buy, label);
+    } else {
+        SetText(root, "Title", "Info");
+        SetText(root, "Text", GetTranslate("Youbought") + " " + title);
+    }
+    CloseOnClick(*p, buy);
+    CloseOnClick(*p, ok);
+}
+
+void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title, const std::string& info,
+                                  std::function<void()> okAction, bool buyRes, bool buyMoney, int price) {
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    if (!p) return;
+    Transform& root = p->transform();
+    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    SetText(root, "Title", title);
+    SetText(root, "Text", info);
+    Button* buy = PopupButton(*p, "ButtonBuy");
+    Button* ok = PopupButton(*p, "ButtonOk");
+    if (buyRes) {
+        const std::string label = Format("{0}{1}", buyMoney ? moneyName : almazeName, price);
+        // Judged once, as the dialog opens.
+        const bool affordable = buyMoney ? GameManager::money >= price : GameManager::almaze >= price;
+        Ref<InterfaceManager> self = this;
+        if (buy) {
+            if (affordable) {
+                if (okAction) buy->onClick.AddListener(std::move(okAction));
+                buy->onClick.AddListener([buyMoney, price] {
+                    if (buyMoney)
+                        GameManager::GetResource(price, 0, 0);
+                    else
+                        GameManager::GetResource(0, price, 0);
+                });
+            } else {
+                buy->onClick.AddListener([self, buyMoney] {
+                    if (!self) return;
+                    if (buyMoney)
+                        self->MoneyShopOpen();
+                    else
+                        self->AlmazeShopOpen();
+                });
+            }
+        }
+        SetButtonLabel(buy, label);
+        SetButtonLabel(ok, Localization::GetText("Cancel"));
+    }
+    CloseOnClick(*p, buy);
+    CloseOnClick(*p, ok);
+}
+
+void InterfaceManager::MaxFishBuyOpen() {
+    GameManager* gm = managerGM.get();
+    if (!gm) return;
+    if (gm->maxFish < gm->maxMaxFish) {
+        Ref<GameManager> g = gm;
+        MessBuyDo2(
+            maxFishSprite, Localization::GetText("Cellsforfish"), Localization::GetText("Buyspaceforfish"),
+            [g] {
+                if (g) g->AddMaxFish();
+            },
+            true, false, 5);
+    } else {
+        MessBuyDo2(maxFishSprite, Localization::GetText("Error"),
+                   Localization::GetText("YouCantBuyMoreFishSpace"), nullptr, false, true, 50);
+    }
+}
+
+void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationBuy* buy) {
+    SceneObject* p = OpenPopup(poupBuyErrorLocate);
+    if (!p) return;
+    Transform& root = p->transform();
+    SetText(root, "Text", Localization::GetText("Buyaccesstothelocation") + " " + title + "?");
+    Ref<LocationBuy> target = buy;
+    auto payButton = [&](std::string_view name, int price, const std::string& word,
+                         void (LocationBuy::*pay)()) {
+        Button* b = PopupButton(*p, name);
+        if (!b) return;
+        if (price <= 0) {
+            b->interactable = false;
+            SetButtonLabel(b, "");
+            return;
+        }
+        b->onClick.AddListener([target, pay] {
+            if (LocationBuy* l = target.get()) (l->*pay)();
+        });
+        SetButtonLabel(b, Format("{0}{1}", word, price));
+        CloseOnClick(*p, b);
+    };
+    payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationBuy::BuyMoney);
+    payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationBuy::BuyAlmaze);
+}
+
+void InterfaceManager::AlmazeShopOpen(bool free) {
+    CloseAllWin(true);
+    SceneObject* shop = OpenPopup(almazeShop);
+    if (InputManager* in = managerIn.get()) in->CamActiveFull(false);
+    if (!shop) return;
+    // As if the player had clicked the tab: the tab buttons' own listeners switch the shop.
+    if (Button* tab =
+            ChildComponent<Button>(shop->transform(), free ? "FreeShopDisabled" : "GemsShopDisabled"))
+        tab->onClick.Invoke();
+    else
+        Log::Error("Resource shop '" + shop->name + "' has no tab button " +
+                   (free ? "FreeShopDisabled" : "GemsShopDisabled"));
+}
+
+void InterfaceManager::Notif(const std::string& title, const std::string& mess, bool error) {
+    if (Settings::GetInt("Notif", 0) == 0) return;
+    NotificationLauncher* n = notification.get();
+    if (!n) return;
+    n->title = title;
+    n->message = mess;
+    n->notificationPrefab = error ? errorPref : notifPref;
+    n->LaunchNotification(error);
+}
+
+void InterfaceManager::CloseAllWin(bool closeListAq) {
+    if (closeListAq) ListAqua(false);
+    Unselect();
+    Show(shopGO, false);
+    for (const auto& w : closebleWindows) Show(w, false);
+    if (InputManager* in = managerIn.get()) {
+        in->setEnabled(true);
+        in->CamActive(true);
+    }
+    if (SceneObject* map = SceneObject::Find("MapPref(Clone)")) {
+        if (Popup* p = map->GetComponent<Popup>())
+            p->Close();
+        else
+            Destroy(map);
+    }
+}
+
+} // namespace aq
