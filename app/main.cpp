@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", headless, "Run without a window, frame by frame");
     app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_option("--frame-time", o.frameTime, "Fixed frame time, in seconds")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.0001, 10.0));
     app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
     app.add_option("--data-dir", dataDir, "Persistent data folder (default: in memory)");
     app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
