@@ -13,21 +13,42 @@ bool& echo() {
     static bool e = false;
     return e;
 }
+// A long run logs without end (the crowd logs each change of direction), so memory keeps
+// only the newest lines: past the cap the oldest half is dropped at once, which keeps the
+// cost per line constant.
+constexpr size_t kMaxLines = 20000;
+
 void write(LogLevel level, std::string_view text) {
-    store().push_back({level, std::string(text)});
+    auto& s = store();
+    if (s.size() >= kMaxLines) s.erase(s.begin(), s.begin() + static_cast<long>(kMaxLines / 2));
+    s.push_back({level, std::string(text)});
     if (echo()) {
-        const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* tag = level == LogLevel::Error     ? "error: "
+                          : level == LogLevel::Warning ? "warning: "
+                                                       : "";
         std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
     }
 }
 } // namespace
 
-void Log::Info(std::string_view text) { write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { write(LogLevel::Error, text); }
-const std::vector<LogLine>& Log::lines() { return store(); }
-void Log::Clear() { store().clear(); }
-void Log::SetEcho(bool e) { echo() = e; }
+void Log::Info(std::string_view text) {
+    write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    write(LogLevel::Error, text);
+}
+const std::vector<LogLine>& Log::lines() {
+    return store();
+}
+void Log::Clear() {
+    store().clear();
+}
+void Log::SetEcho(bool e) {
+    echo() = e;
+}
 
 bool Log::Contains(std::string_view text, LogLevel level) {
     for (auto& l : store())

@@ -19,7 +19,7 @@ public:
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
 
-    // Lines written since the engine started or since Clear().
+    // The newest lines written since the engine started or since Clear() (at most 20,000).
     static const std::vector<LogLine>& lines();
     static bool Contains(std::string_view text, LogLevel level);
     static bool Contains(std::string_view text); // any level

@@ -18,7 +18,7 @@ class Recorder : public Component {
     AQ_COMPONENT(Recorder)
 public:
     std::string tag;
-    Ref<SceneObject> other;   // remapped by Instantiate when it points inside the copy
+    Ref<SceneObject> other; // remapped by Instantiate when it points inside the copy
     Ref<Recorder> sibling;
     std::function<void(Recorder&)> onUpdate;
 
@@ -108,7 +108,8 @@ TEST_F(EngineTest, InstantiateDeepCopiesAndRemapsInnerReferences) {
     EXPECT_EQ(rootRec->other.get(), child) << "the template is untouched";
     EXPECT_FLOAT_EQ(copyChild->transform().position().y, 1.f);
     EXPECT_FLOAT_EQ(copyChild->transform().position().x, 5.f);
-    EXPECT_EQ(record, (std::vector<std::string>{"root:Awake", "root:OnEnable", "child:Awake", "child:OnEnable"}));
+    EXPECT_EQ(record,
+              (std::vector<std::string>{"root:Awake", "root:OnEnable", "child:Awake", "child:OnEnable"}));
 }
 
 // Routines in game time.
@@ -161,8 +162,10 @@ TEST_F(EngineTest, ARoutineCanWaitForAnother) {
 TEST_F(EngineTest, ScheduledCallsFireRepeatAndCancel) {
     auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
     int once = 0, rep = 0;
-    w->Invoke("once", [&] { ++once; }, 0.25f);
-    w->InvokeRepeating("rep", [&] { ++rep; }, 0.f, 0.5f);
+    w->Invoke(
+        "once", [&] { ++once; }, 0.25f);
+    w->InvokeRepeating(
+        "rep", [&] { ++rep; }, 0.f, 0.5f);
     engine.Run(1.0f, 0.1f);
     EXPECT_EQ(once, 1);
     EXPECT_EQ(rep, 3); // due at 0, 0.5 and 1.0
@@ -174,7 +177,8 @@ TEST_F(EngineTest, ScheduledCallsFireRepeatAndCancel) {
 
 TEST_F(EngineTest, ScenesLoadSynchronouslyNextFrameAndAsynchronouslyOverFrames) {
     engine.RegisterScene(0, "Menu", [](Scene&) { SceneObject::Create("MenuRoot"); });
-    engine.RegisterScene(1, "Game", [](Scene&) { SceneObject::Create("GameRoot")->AddComponent<Recorder>()->tag = "g"; });
+    engine.RegisterScene(
+        1, "Game", [](Scene&) { SceneObject::Create("GameRoot")->AddComponent<Recorder>()->tag = "g"; });
     engine.LoadScene(0);
     EXPECT_EQ(SceneObject::Find("MenuRoot"), nullptr);
     engine.Step(0.1f);
@@ -258,3 +262,12 @@ TEST_F(EngineTest, RaysHitNearestAndAllWithinLayersAndLength) {
 }
 
 } // namespace
+
+TEST(LogTest, KeepsOnlyTheNewestLinesInALongRun) {
+    Log::Clear();
+    for (int i = 0; i < 50000; ++i) Log::Info("line " + std::to_string(i));
+    EXPECT_LE(Log::lines().size(), 20000u);
+    EXPECT_EQ(Log::lines().back().text, "line 49999");
+    EXPECT_NE(Log::lines().front().text, "line 0") << "the oldest lines went first";
+    Log::Clear();
+}
