@@ -7,6 +7,7 @@
 #include "platform/format.h"
 #include "platform/input.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 
 #include <cmath>
 
@@ -53,20 +54,30 @@ void InterfaceManager::TextUpdate() {
     // Balances can change before this component's first frame (a load started by another
     // component's first frame): find the game state on that first use.
     if (!managerGM) managerGM = Engine::current().FindObjectOfType<GameManager>();
-    moneyTmp->text = Format("${0}", GameManager::money);
-    foodTmp->text = Format("{0}", GameManager::food);
-    almazeTmp->text = Format("{0}", GameManager::almaze);
-    fishCountTmp->text = Format("{0}/{1}", managerGM->nowFish, managerGM->maxFish);
+    GameManager* gm = managerGM.get();
+    if (!gm) {
+        Log::Error("InterfaceManager: no GameManager in the scene; the resource bar is not updated");
+        return;
+    }
+    // A label the scene left unset is skipped, so a partial interface (a tool, a test scene)
+    // still refreshes what it has.
+    auto set = [](const Ref<Text>& label, std::string text) {
+        if (Text* t = label.get()) t->text = std::move(text);
+    };
+    set(moneyTmp, Format("${0}", GameManager::money));
+    set(foodTmp, Format("{0}", GameManager::food));
+    set(almazeTmp, Format("{0}", GameManager::almaze));
+    set(fishCountTmp, Format("{0}/{1}", gm->nowFish, gm->maxFish));
 
     int m = 0, f = 0;
     float mk = 0.f, fk = 0.f;
-    managerGM->GetAddAll(m, f, mk, fk, true);
+    gm->GetAddAll(m, f, mk, fk, true);
     const float M = ShownMultiplier(mk);
     const float F = ShownMultiplier(fk);
-    addMoneyTmp->text = Format("+{0}/s", static_cast<int>(M * static_cast<float>(m)));
-    addFoodTmp->text = Format("+{0}/s", static_cast<int>(F * static_cast<float>(f)));
-    addMoneyKofTmp->text = Format("x{0}", M);
-    addFoodKofTmp->text = Format("x{0}", F);
+    set(addMoneyTmp, Format("+{0}/s", static_cast<int>(M * static_cast<float>(m))));
+    set(addFoodTmp, Format("+{0}/s", static_cast<int>(F * static_cast<float>(f))));
+    set(addMoneyKofTmp, Format("x{0}", M));
+    set(addFoodKofTmp, Format("x{0}", F));
 
     RefreshSelection();
 }
