@@ -4,6 +4,7 @@
 #include "aquarium/smooth_camera_orbit.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
+#include "interface/interface_scene.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -89,6 +90,9 @@ struct InputTest : ::testing::Test {
             input->generalVcam = general;
             input->lookVcam = lookA;
             input->lookVcam2 = lookB;
+            // The interface's widgets would take taps aimed at the scene; only their logic is
+            // wanted here.
+            BuildInterfaceWidgets(*ui)->GetComponent<Canvas>()->setEnabled(false);
         });
         engine.Step(kDt);
     }
@@ -360,18 +364,14 @@ TEST_F(InputTest, PinchZoomsEvenOverAWidgetAndTwoFingersNeitherSelectNorDrag) {
 // ---- camera choreography -------------------------------------------------------------------
 
 TEST_F(InputTest, ThreeFishInARowAlternateTheLookCameras) {
-    // What the selection panel does for each fish: the window closing returns to the general
-    // camera, then the fish is followed at its own distance.
     FishBehaviour* f[3] = {object<FishBehaviour>("F1", {1, 1, 0}), object<FishBehaviour>("F2", {2, 1, 0}),
                            object<FishBehaviour>("F3", {3, 1, 0})};
     f[1]->distForCam = 2.5f;
     VirtualCamera* expected[3] = {lookA, lookB, lookA};
     for (int i = 0; i < 3; ++i) {
-        input->SetCam(nullptr, true, 1.5f);
-        EXPECT_FALSE(lookA->enabled()) << i;
-        EXPECT_FALSE(lookB->enabled()) << i;
-        EXPECT_TRUE(orbit->enabled()) << i;
-        input->SetCam(&f[i]->transform(), false, f[i]->distForCam);
+        // The window closing returns to the general camera first, so the other look camera is
+        // off by the time this one takes the fish.
+        input->SetSelect(f[i], true);
         VirtualCamera* v = expected[i];
         VirtualCamera* idle = v == lookA ? lookB : lookA;
         EXPECT_TRUE(v->enabled()) << i;
@@ -381,12 +381,20 @@ TEST_F(InputTest, ThreeFishInARowAlternateTheLookCameras) {
         EXPECT_EQ(v->followOffset, Vector3(0, 0, f[i]->distForCam)) << i;
         EXPECT_EQ(VirtualCamera::Live(), v) << i;
         EXPECT_FALSE(orbit->enabled()) << i;
+        EXPECT_FALSE(general->LookAt) << i;
     }
+    input->SetCam(nullptr, true, 1.5f);
+    EXPECT_FALSE(lookA->enabled());
+    EXPECT_FALSE(lookB->enabled());
+    EXPECT_TRUE(orbit->enabled());
+
     // Without the return in between, the previous look camera stays enabled.
     input->SetCam(&f[0]->transform(), false, 1.5f);
+    input->SetCam(&f[1]->transform(), false, 1.5f);
     EXPECT_TRUE(lookA->enabled());
     EXPECT_TRUE(lookB->enabled());
-    EXPECT_EQ(VirtualCamera::Live(), lookB);
+    EXPECT_EQ(VirtualCamera::Live(), lookA);
+    EXPECT_EQ(lookB->Follow.get(), &f[0]->transform());
 }
 
 TEST_F(InputTest, TheGeneralTargetComesBackOnlyOnceTheCameraIsWithinATenth) {
