@@ -147,9 +147,9 @@ protected:
         Transform* t = Find(name, under);
         return t && t->gameObject().activeInHierarchy();
     }
-    // Presses a button as a click does (nothing when hidden or not interactable).
+    // Presses a button or toggle as a click does (nothing when hidden or not interactable).
     bool Press(std::string_view name, Transform* under = nullptr) {
-        Button* b = Get<Button>(name, under);
+        Selectable* b = Get<Selectable>(name, under);
         if (!b || !b->IsInteractable()) return false;
         b->Press();
         return true;

@@ -70,12 +70,11 @@ TEST_F(InterfaceTest, TheShownMultiplierFollowsTheDeviceDecimalSeparator) {
 TEST_F(InterfaceTest, ASecondInterfaceRemovesItsOwnObjectAndTheFirstKeepsWorking) {
     Build(GameSetup().Money(10));
     SceneObject* extra = SceneObject::Create("Game2");
-    auto* second = extra->AddComponent<InterfaceManager>();
+    extra->AddComponent<InterfaceManager>();
     Ref<SceneObject> extraRef = extra;
     EXPECT_EQ(InterfaceManager::_single.get(), im);
     engine.Step(kFrame);
     EXPECT_FALSE(extraRef);
-    (void)second;
     GameManager::AddMoney(5);
     EXPECT_EQ(TextOf("Text (Money)"), "$15");
     EXPECT_EQ(InterfaceManager::_single.get(), im);
