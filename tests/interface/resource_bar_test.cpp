@@ -12,6 +12,9 @@ struct BarCase {
     const char* kof;
     const char* perSecond;
 };
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BarTable : public InterfaceTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -81,11 +84,15 @@ TEST_F(InterfaceTest, ASecondInterfaceRemovesItsOwnObjectAndTheFirstKeepsWorking
 }
 
 TEST_F(InterfaceTest, TranslateOffGivesNoneForEveryKey) {
-    Build();
+    AquaObject* guppy = FishTemplate("Guppy", 1);
+    Build(GameSetup().Fish({guppy}));
     EXPECT_EQ(im->GetTranslate("level"), "level");
     im->translate = false;
     for (WordIDs k : {WordIDs::level, WordIDs::Free, WordIDs::Youbought, WordIDs::Error})
         EXPECT_EQ(im->GetTranslate(WordIDName(k)), "none") << WordIDName(k);
+    // The shop's item names use the fixed placeholder of their own.
+    im->BuyTextUpdate();
+    EXPECT_EQ(im->buys[0]->nameTmp->text, "None");
 }
 
 TEST_F(InterfaceTest, ReleasingSpaceOpensTheAquariumList) {

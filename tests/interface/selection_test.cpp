@@ -34,6 +34,9 @@ struct FeedCase {
     float fill;
     const char *left, *right, *portion;
 };
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.hungerStart << " need, " << c.hunger << " left";
+}
 
 class FeedTable : public SelectionTest, public ::testing::WithParamInterface<FeedCase> {};
 

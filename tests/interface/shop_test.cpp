@@ -16,6 +16,9 @@ struct PriceCase {
     std::vector<std::string> shown; // before the first, second and third purchase
     int moneyPaid, almazePaid;      // over the first two purchases
 };
+void PrintTo(const PriceCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PriceTable : public InterfaceTest, public ::testing::WithParamInterface<PriceCase> {};
 
@@ -84,6 +87,9 @@ struct IncomeCase {
     float kofUpg;
     const char* shown;
 };
+void PrintTo(const IncomeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class IncomeTable : public InterfaceTest, public ::testing::WithParamInterface<IncomeCase> {};
 
@@ -234,6 +240,9 @@ struct ShortCase {
     const char* label;
     const char* tab;
 };
+void PrintTo(const ShortCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ShortfallTable : public InterfaceTest, public ::testing::WithParamInterface<ShortCase> {};
 
