@@ -3,9 +3,12 @@
 #include "content/catalogue.h"
 #include "content/demo_location.h"
 #include "economy/game_manager.h"
+#include "interface/buy_fish.h"
+#include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/routine.h"
+#include "platform/ui.h"
 
 #include <fmt/format.h>
 
@@ -37,22 +40,12 @@ private:
     }
 };
 
-// The bar's multiplier: the bonus rounded to two decimals (ties to even) plus one.
-float BarMultiplier(float bonus) {
-    return static_cast<float>(std::nearbyint(static_cast<double>(bonus) * 100.0) / 100.0 + 1.0);
-}
-
-std::string BarLine(const GameManager& gm) {
-    int m = 0, f = 0;
-    float mk = 0.f, fk = 0.f;
-    gm.GetAddAll(m, f, mk, fk, true);
-    const float M = BarMultiplier(mk), F = BarMultiplier(fk);
-    return fmt::format("{:>6} {:>5} {:>8}  {:>5}  {:>12} {:>6}  {} {}", Format("${0}", GameManager::money),
-                       Format("{0}", GameManager::food), Format("{0}", GameManager::almaze),
-                       Format("{0}/{1}", gm.nowFish, gm.maxFish),
-                       Format("+{0}/s", static_cast<int>(M * static_cast<float>(m))),
-                       Format("+{0}/s", static_cast<int>(F * static_cast<float>(f))), Format("x{0}", M),
-                       Format("x{0}", F));
+// The resource bar as the interface last wrote it.
+std::string BarLine(const InterfaceManager& im) {
+    auto text = [](const Ref<Text>& t) { return t ? t->text : std::string("?"); };
+    return fmt::format("{:>6} {:>5} {:>8}  {:>5}  {:>12} {:>6}  {} {}", text(im.moneyTmp), text(im.foodTmp),
+                       text(im.almazeTmp), text(im.fishCountTmp), text(im.addMoneyTmp), text(im.addFoodTmp),
+                       text(im.addMoneyKofTmp), text(im.addFoodKofTmp));
 }
 
 } // namespace
@@ -81,18 +74,28 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
         return 1;
     }
 
-    // Purchases as the shop makes them: charge all prices at once, then place the object.
+    InterfaceManager* im = gm->GetComponent<InterfaceManager>();
+    // A purchase is a press of the item's buy button in the shop.
+    auto button = [&](AquaObject* t) -> BuyFish* {
+        if (!im || !t) return nullptr;
+        auto it = im->buysDic.find(t);
+        return it == im->buysDic.end() ? nullptr : it->second.get();
+    };
     auto buy = [&](AquaObject* t) {
-        const std::string price = t->priceAlmaze > 0 ? fmt::format("{} diamonds", t->priceAlmaze)
-                                                     : fmt::format("{} money", t->price);
-        if (!GameManager::GetResource(t->price, t->priceAlmaze, 0)) {
-            out << fmt::format("          buy {:<17} {:>11}: not enough resources\n", t->title(), price);
+        BuyFish* b = button(t);
+        if (!b) {
+            out << fmt::format("          buy {:<17}: not offered here\n", t ? t->title() : "?");
             return false;
         }
-        AquaObject* made = gm->CreateAquaObject(t);
-        out << fmt::format("          buy {:<17} {:>11}: {}\n", t->title(), price,
-                           made ? "placed" : "not placed");
-        return true;
+        const std::string price = b->priceTmp ? b->priceTmp->text : std::string();
+        const int before = gm->nowFish + static_cast<int>(gm->aquas.size());
+        // As a player does: open the shop, press the item's buy button (a purchase closes it).
+        if (SceneObject* shop = im->shopGO.get()) shop->SetActive(true);
+        if (b->butt) b->butt->Press();
+        const bool placed = gm->nowFish + static_cast<int>(gm->aquas.size()) > before;
+        out << fmt::format("          buy {:<17} {:<14}: {}\n", t->title(), price,
+                           placed ? "placed" : "not enough resources");
+        return placed;
     };
     // Bought later, once an income tick has paid for them.
     std::vector<AquaObject*> wanted;
@@ -102,8 +105,10 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     watcher->gm = gm;
     double startTime = 0;
     watcher->onTick = [&] {
-        out << fmt::format("{:6.1f} s  {}\n", engine.time() - startTime, BarLine(*gm));
-        if (!wanted.empty() && wanted.front() && GameManager::money >= wanted.front()->price) {
+        out << fmt::format("{:6.1f} s  {}\n", engine.time() - startTime, BarLine(*im));
+        BuyFish* next = wanted.empty() ? nullptr : button(wanted.front());
+        if (next && next->butt &&
+            GameManager::money >= static_cast<int>(next->kofMoney * static_cast<float>(next->aqOb->price))) {
             buy(wanted.front());
             wanted.erase(wanted.begin());
         }
@@ -117,11 +122,15 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
                        gm->waitResUpdate);
     out << fmt::format("{:>8}  {:>6} {:>5} {:>8}  {:>5}  {:>12} {:>6}  {}\n", "time", "money", "food",
                        "diamonds", "fish", "income money", "food", "multipliers");
-    out << fmt::format("{:>8}  {}\n", "start", BarLine(*gm));
+    if (!im) {
+        out << "the demo location has no interface\n";
+        return 1;
+    }
+    out << fmt::format("{:>8}  {}\n", "start", BarLine(*im));
     for (int id : {1, 101, 102, 103, 3, 2}) {
         if (AquaObject* t = loc.Template(id)) buy(t);
     }
-    out << fmt::format("{:>8}  {}\n", "bought", BarLine(*gm));
+    out << fmt::format("{:>8}  {}\n", "bought", BarLine(*im));
 
     engine.Run(o.seconds, o.frameTime);
     out << fmt::format("{:.0f} s of game time in {} frames\n", engine.time(), engine.frameCount());

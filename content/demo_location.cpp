@@ -6,6 +6,7 @@
 #include "aquarium/school_controller.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
+#include "interface/interface_scene.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -63,8 +64,15 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
 
         SceneObject* game = SceneObject::Create("GameManager");
         GameManager* gm = game->AddComponent<GameManager>();
-        game->AddComponent<InterfaceManager>();
+        InterfaceManager* im = game->AddComponent<InterfaceManager>();
         game->AddComponent<InputManager>();
+        // The interface the game uses, with the catalogue as its shop: purchases go through
+        // the shop's item buttons and the bar's labels are the ones a player reads.
+        BuildInterfaceWidgets(*im);
+        for (const auto& t : d.templates) {
+            if (!t) continue;
+            (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
+        }
         gm->point = &spawn->transform();
         gm->llGround = 1 << kGroundLayer;
         gm->locN = locN;

@@ -37,9 +37,6 @@ void InterfaceManager::Reload() {
 }
 
 void InterfaceManager::AddShopButt() {
-    // A scene without a catalogue (tools, partial test scenes) keeps the school's own member
-    // templates: only a shop decides what the school may spawn.
-    if (buyAquasFish.empty() && buyAquasGrass.empty()) return;
     SchoolController* school = Engine::current().FindObjectOfType<SchoolController>();
     if (school) school->_childPrefab.clear();
 

@@ -86,7 +86,7 @@ TEST(Catalogue, TheShippedCatalogueLoadsCleanly) {
     }
 }
 
-TEST_F(EconomyTest, TheDemoLocationSellsEveryCatalogueItem) {
+TEST_F(EconomyTest, TheDemoLocationPlacesEveryItemItsShopOffers) {
     CatalogueResult r = LoadCatalogue(kShipped);
     ASSERT_TRUE(r.ok);
     DemoLocation d = BuildDemoLocation(engine, *scene, r.catalogue, 1);
@@ -98,7 +98,7 @@ TEST_F(EconomyTest, TheDemoLocationSellsEveryCatalogueItem) {
     EXPECT_TRUE(g->dataLocations[1]->openMe);
     EXPECT_FALSE(g->dataLocations[0]->openMe);
     ASSERT_EQ(d.templates.size(), r.catalogue.items.size());
-    int fish = 0;
+    int fish = 0, placed = 0;
     for (size_t i = 0; i < d.templates.size(); ++i) {
         AquaObject* t = d.templates[i].get();
         const CatalogueItem& item = r.catalogue.items[i];
@@ -106,14 +106,23 @@ TEST_F(EconomyTest, TheDemoLocationSellsEveryCatalogueItem) {
         EXPECT_EQ(t->title(), item.title);
         EXPECT_EQ(t->isFish(), item.fish);
         EXPECT_EQ(t->addMoney, item.addMoney);
+        const bool offered = std::find(item.tipeLocations.begin(), item.tipeLocations.end(),
+                                       TipeLocations::Sea) != item.tipeLocations.end();
         AquaObject* made = g->CreateAquaObject(t);
+        if (!offered && item.fish) {
+            // The shop gives the school only the fish it sells here.
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->pref.get(), t);
         EXPECT_EQ(made->title(), item.title);
         fish += item.fish;
+        ++placed;
     }
+    EXPECT_GT(fish, 0);
     EXPECT_EQ(g->nowFish, fish);
-    EXPECT_EQ(g->aquas.size(), d.templates.size());
+    EXPECT_EQ(static_cast<int>(g->aquas.size()), placed);
     EXPECT_FALSE(Log::Contains("mimo"));
 }
 

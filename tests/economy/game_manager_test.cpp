@@ -372,11 +372,12 @@ protected:
 
 TEST_F(SchoolTest, AFishJoinsTheSchoolAtTheSpawnPointFromTheLastTemplateOfItsTitle) {
     MakeSchool();
+    GameManager* g = MakeGame();
+    ASSERT_EQ(g->school.get(), school);
+    // After the game's first frame: the interface's shop build sets the school's templates.
     AquaObject* early = Template("Guppy", 1);
     AquaObject* late = Template("Guppy", 2);
     Template("Clownfish", 3);
-    GameManager* g = MakeGame();
-    ASSERT_EQ(g->school.get(), school);
 
     AquaObject* made = g->CreateAquaObject(early);
     auto* fish = dynamic_cast<FishBehaviour*>(made);
