@@ -6,9 +6,6 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace aq {
 
@@ -130,192 +127,45 @@ inline bool overlaps(const Vector3& alo, const Vector3& ahi, const Vector3& blo,
            ahi.z >= blo.z;
 }
 
-inline float area(const Vector3& lo, const Vector3& hi) {
-    Vector3 d = hi - lo;
-    return d.x * d.y + d.y * d.z + d.z * d.x;
-}
-
-inline int layerBit(const Collider* c) {
-    int l = c->gameObject().layer;
-    return l >= 0 && l < 32 ? static_cast<int>(1u << l) : 0;
-}
-
 constexpr int kLeafSize = 4;
-constexpr int kBins = 12;
-// Past this depth the build splits at the median, which bounds the depth (and the stacks).
-constexpr int kSahDepth = 40;
-constexpr int kStackSize = 256;
-// Moving colliders stretch the refitted boxes; a rebuild restores tight ones.
-constexpr int kRefitsPerRebuild = 15;
-constexpr float kRefitGrowth = 1.5f;
+constexpr int kStackSize = 96;
 } // namespace
 
-void Physics::rebuild() const {
-    prims_.clear();
-    loose_.clear();
+void Physics::sync() const {
+    entries_.clear();
+    items_.clear();
     nodes_.clear();
-    built_.clear();
-    int order = 0;
+    unbounded_.clear();
     for (Collider* c : colliders_) {
-        Prim p{{}, {}, c, layerBit(c), order++};
-        c->worldBounds(p.lo, p.hi);
-        (finite(p.lo) && finite(p.hi) ? prims_ : loose_).push_back(p);
+        Entry e{c, {}, {}};
+        c->worldBounds(e.lo, e.hi);
+        int idx = static_cast<int>(entries_.size());
+        entries_.push_back(e);
+        (finite(e.lo) && finite(e.hi) ? items_ : unbounded_).push_back(idx);
     }
     // A few very large colliders (glass walls, the ground: over a quarter of the world's
     // extent) would stretch every node they land in, so most rays would visit most of the
     // tree; they are tested one by one instead.
-    if (prims_.size() > 8) {
+    if (items_.size() > 8) {
         Vector3 lo(kInfinity), hi(-kInfinity);
-        for (const Prim& p : prims_) {
-            lo = glm::min(lo, p.lo);
-            hi = glm::max(hi, p.hi);
+        for (int i : items_) {
+            lo = glm::min(lo, entries_[static_cast<size_t>(i)].lo);
+            hi = glm::max(hi, entries_[static_cast<size_t>(i)].hi);
         }
         Vector3 w = hi - lo;
         float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
         size_t keep = 0;
-        for (size_t k = 0; k < prims_.size(); ++k) {
-            Vector3 d = prims_[k].hi - prims_[k].lo;
+        for (size_t k = 0; k < items_.size(); ++k) {
+            const Entry& e = entries_[static_cast<size_t>(items_[k])];
+            Vector3 d = e.hi - e.lo;
             if (std::max(d.x, std::max(d.y, d.z)) > limit)
-                loose_.push_back(prims_[k]);
+                unbounded_.push_back(items_[k]);
             else
-                prims_[keep++] = prims_[k];
+                items_[keep++] = items_[k];
         }
-        prims_.resize(keep);
+        items_.resize(keep);
     }
-    looseEverywhere_.clear();
-    for (const Prim& p : loose_) looseEverywhere_.push_back(!finite(p.lo) || !finite(p.hi));
-    builtArea_ = 0.f;
-    refits_ = 0;
-    if (prims_.empty()) return;
-    build(0, static_cast<int>(prims_.size()), 0);
-    if (built_[0].count > 0) {
-        // A single leaf: one node with one used slot.
-        Node n{};
-        for (int k = 0; k < 4; ++k) {
-            for (int a = 0; a < 3; ++a) n.lo[a][k] = n.hi[a][k] = 0.f;
-            n.count[k] = -1;
-        }
-        const BuildNode& b = built_[0];
-        for (int a = 0; a < 3; ++a) {
-            n.lo[a][0] = (&b.lo.x)[a];
-            n.hi[a][0] = (&b.hi.x)[a];
-        }
-        n.child[0] = b.first;
-        n.count[0] = b.count;
-        for (int k = b.first; k < b.first + b.count; ++k) n.mask[0] |= prims_[static_cast<size_t>(k)].mask;
-        nodes_.push_back(n);
-    } else {
-        collapse(0);
-    }
-}
-
-// Turns the binary subtree under an inner node into four-wide nodes: the node's children are
-// opened, largest box first, until four stand in its place.
-int Physics::collapse(int binary) const {
-    int idx = static_cast<int>(nodes_.size());
-    nodes_.push_back(Node{});
-    int slots[4] = {binary + 1, built_[static_cast<size_t>(binary)].right, -1, -1};
-    int used = 2;
-    while (used < 4) {
-        int open = -1;
-        float best = -1.f;
-        for (int k = 0; k < used; ++k) {
-            const BuildNode& b = built_[static_cast<size_t>(slots[k])];
-            if (b.count == 0 && area(b.lo, b.hi) > best) {
-                best = area(b.lo, b.hi);
-                open = k;
-            }
-        }
-        if (open < 0) break;
-        int s = slots[open];
-        slots[open] = s + 1;
-        slots[used++] = built_[static_cast<size_t>(s)].right;
-    }
-    int child[4], count[4], mask[4];
-    for (int k = 0; k < 4; ++k) {
-        count[k] = -1;
-        child[k] = 0;
-        mask[k] = 0;
-        if (k >= used) continue;
-        const BuildNode& b = built_[static_cast<size_t>(slots[k])];
-        if (b.count > 0) {
-            child[k] = b.first;
-            count[k] = b.count;
-            for (int i = b.first; i < b.first + b.count; ++i) mask[k] |= prims_[static_cast<size_t>(i)].mask;
-        } else {
-            child[k] = collapse(slots[k]);
-            count[k] = 0;
-            const Node& c = nodes_[static_cast<size_t>(child[k])];
-            for (int i = 0; i < 4; ++i) mask[k] |= c.mask[i];
-        }
-    }
-    Node& n = nodes_[static_cast<size_t>(idx)];
-    for (int k = 0; k < 4; ++k) {
-        const BuildNode* b = k < used ? &built_[static_cast<size_t>(slots[k])] : nullptr;
-        for (int a = 0; a < 3; ++a) {
-            n.lo[a][k] = b ? (&b->lo.x)[a] : 0.f;
-            n.hi[a][k] = b ? (&b->hi.x)[a] : 0.f;
-        }
-        n.child[k] = child[k];
-        n.count[k] = count[k];
-        n.mask[k] = mask[k];
-    }
-    return idx;
-}
-
-// Refits the boxes to the colliders' current bounds, keeping the tree's shape; false when the
-// tree must be rebuilt instead (a collider's bounds turned infinite, or the boxes grew slack).
-bool Physics::refit() const {
-    if (refits_ >= kRefitsPerRebuild) return false;
-    for (Prim& p : prims_) {
-        p.c->worldBounds(p.lo, p.hi);
-        if (!finite(p.lo) || !finite(p.hi)) return false;
-        p.mask = layerBit(p.c);
-    }
-    for (size_t i = 0; i < loose_.size(); ++i) {
-        Prim& p = loose_[i];
-        p.c->worldBounds(p.lo, p.hi);
-        p.mask = layerBit(p.c);
-        looseEverywhere_[i] = !finite(p.lo) || !finite(p.hi);
-    }
-    float leafArea = 0.f;
-    // Children come after their parent: a backward pass sees every child refitted first.
-    for (size_t i = nodes_.size(); i-- > 0;) {
-        Node& n = nodes_[i];
-        for (int k = 0; k < 4; ++k) {
-            if (n.count[k] < 0) continue;
-            Vector3 lo(kInfinity), hi(-kInfinity);
-            int mask = 0;
-            if (n.count[k] > 0) {
-                for (int q = n.child[k]; q < n.child[k] + n.count[k]; ++q) {
-                    const Prim& p = prims_[static_cast<size_t>(q)];
-                    lo = glm::min(lo, p.lo);
-                    hi = glm::max(hi, p.hi);
-                    mask |= p.mask;
-                }
-                leafArea += area(lo, hi);
-            } else {
-                const Node& c = nodes_[static_cast<size_t>(n.child[k])];
-                for (int j = 0; j < 4; ++j) {
-                    if (c.count[j] < 0) continue;
-                    lo = glm::min(lo, Vector3(c.lo[0][j], c.lo[1][j], c.lo[2][j]));
-                    hi = glm::max(hi, Vector3(c.hi[0][j], c.hi[1][j], c.hi[2][j]));
-                    mask |= c.mask[j];
-                }
-            }
-            for (int a = 0; a < 3; ++a) {
-                n.lo[a][k] = (&lo.x)[a];
-                n.hi[a][k] = (&hi.x)[a];
-            }
-            n.mask[k] = mask;
-        }
-    }
-    ++refits_;
-    return !(leafArea > builtArea_ * kRefitGrowth);
-}
-
-void Physics::sync() const {
-    if (dirty_ || !refit()) rebuild();
+    if (!items_.empty()) build(0, static_cast<int>(items_.size()));
     dirty_ = false;
     syncedFrame_ = Engine::current().frameCount();
 }
@@ -328,175 +178,74 @@ void Physics::ensure() const {
     if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
 }
 
-// Binned surface-area split on the longest axis of the centroids: the short rays of a crowded
-// school then visit few boxes. Cheap enough to redo every few frames for thousands of colliders.
-int Physics::build(int begin, int end, int depth) const {
-    int idx = static_cast<int>(built_.size());
-    built_.push_back(BuildNode{});
+// Median split on the longest axis of the centroids: cheap enough to redo every frame for
+// thousands of moving colliders, and balanced, so the depth stays logarithmic.
+int Physics::build(int begin, int end) const {
+    int idx = static_cast<int>(nodes_.size());
+    nodes_.push_back(Node{});
     Vector3 lo(kInfinity), hi(-kInfinity), clo(kInfinity), chi(-kInfinity);
     for (int i = begin; i < end; ++i) {
-        const Prim& p = prims_[static_cast<size_t>(i)];
-        lo = glm::min(lo, p.lo);
-        hi = glm::max(hi, p.hi);
-        Vector3 c = p.lo + p.hi;
+        const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(i)])];
+        lo = glm::min(lo, e.lo);
+        hi = glm::max(hi, e.hi);
+        Vector3 c = (e.lo + e.hi) * 0.5f;
         clo = glm::min(clo, c);
         chi = glm::max(chi, c);
     }
-    int count = end - begin;
-    if (count <= kLeafSize) {
-        built_[static_cast<size_t>(idx)] = BuildNode{lo, hi, begin, count, 0};
-        builtArea_ += area(lo, hi);
+    nodes_[static_cast<size_t>(idx)].lo = lo;
+    nodes_[static_cast<size_t>(idx)].hi = hi;
+    if (end - begin <= kLeafSize) {
+        nodes_[static_cast<size_t>(idx)].first = begin;
+        nodes_[static_cast<size_t>(idx)].count = end - begin;
         return idx;
     }
     Vector3 ext = chi - clo;
     int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
-    float cmin = (&clo.x)[axis], cext = (&ext.x)[axis];
-    auto centre = [axis](const Prim& p) { return (&p.lo.x)[axis] + (&p.hi.x)[axis]; };
-    int mid = begin + count / 2;
-    bool median = !(cext > 0.f) || depth >= kSahDepth;
-    if (!median) {
-        float scale = static_cast<float>(kBins) / cext;
-        auto bin = [&](const Prim& p) {
-            return std::min(static_cast<int>((centre(p) - cmin) * scale), kBins - 1);
-        };
-        int n[kBins] = {};
-        Vector3 blo[kBins], bhi[kBins];
-        for (int b = 0; b < kBins; ++b) {
-            blo[b] = Vector3(kInfinity);
-            bhi[b] = Vector3(-kInfinity);
-        }
-        for (int i = begin; i < end; ++i) {
-            const Prim& p = prims_[static_cast<size_t>(i)];
-            int b = bin(p);
-            ++n[b];
-            blo[b] = glm::min(blo[b], p.lo);
-            bhi[b] = glm::max(bhi[b], p.hi);
-        }
-        // Cost of splitting after bin b: left area x count + right area x count.
-        float rightCost[kBins];
-        Vector3 rlo(kInfinity), rhi(-kInfinity);
-        int rn = 0;
-        for (int b = kBins - 1; b > 0; --b) {
-            rlo = glm::min(rlo, blo[b]);
-            rhi = glm::max(rhi, bhi[b]);
-            rn += n[b];
-            rightCost[b] = rn ? area(rlo, rhi) * static_cast<float>(rn) : 0.f;
-        }
-        Vector3 llo(kInfinity), lhi(-kInfinity);
-        int ln = 0, best = -1;
-        float bestCost = kInfinity;
-        for (int b = 0; b < kBins - 1; ++b) {
-            llo = glm::min(llo, blo[b]);
-            lhi = glm::max(lhi, bhi[b]);
-            ln += n[b];
-            if (ln == 0 || ln == count) continue;
-            float cost = area(llo, lhi) * static_cast<float>(ln) + rightCost[b + 1];
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = b;
-            }
-        }
-        if (best < 0) {
-            median = true;
-        } else {
-            auto it = std::partition(prims_.begin() + begin, prims_.begin() + end,
-                                     [&](const Prim& p) { return bin(p) <= best; });
-            mid = static_cast<int>(it - prims_.begin());
-        }
-    }
-    if (median)
-        std::nth_element(prims_.begin() + begin, prims_.begin() + mid, prims_.begin() + end,
-                         [&](const Prim& a, const Prim& b) { return centre(a) < centre(b); });
-    build(begin, mid, depth + 1);
-    int r = build(mid, end, depth + 1);
-    built_[static_cast<size_t>(idx)] = BuildNode{lo, hi, 0, 0, r};
+    int mid = (begin + end) / 2;
+    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end, [&](int a, int b) {
+        const Entry& ea = entries_[static_cast<size_t>(a)];
+        const Entry& eb = entries_[static_cast<size_t>(b)];
+        return (&ea.lo.x)[axis] + (&ea.hi.x)[axis] < (&eb.lo.x)[axis] + (&eb.hi.x)[axis];
+    });
+    int l = build(begin, mid);
+    int r = build(mid, end);
+    Node& n = nodes_[static_cast<size_t>(idx)];
+    n.first = l;
+    n.right = r;
+    n.count = 0;
+    n.axis = axis; // the left child holds the lower centroids along it
     return idx;
 }
 
-namespace {
-// The ray against a node's four boxes at once: bit k set when box k is entered within
-// [0, maxT] (and its layers are wanted), `t[k]` where.
-inline int slab4(const float (&lo)[3][4], const float (&hi)[3][4], const int (&mask)[4], const float (&o)[3],
-                 const float (&inv)[3], float maxT, int layerMask, float (&t)[4]) {
-#if defined(__SSE2__)
-    __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(maxT);
-    for (int a = 0; a < 3; ++a) {
-        __m128 oa = _mm_set1_ps(o[a]), ia = _mm_set1_ps(inv[a]);
-        __m128 p = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[a]), oa), ia);
-        __m128 q = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[a]), oa), ia);
-        t0 = _mm_max_ps(t0, _mm_min_ps(p, q));
-        t1 = _mm_min_ps(t1, _mm_max_ps(p, q));
-    }
-    _mm_storeu_ps(t, t0);
-    int hit = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
-    for (int k = 0; k < 4; ++k)
-        if (!(mask[k] & layerMask)) hit &= ~(1 << k);
-    return hit;
-#else
-    int hit = 0;
-    for (int k = 0; k < 4; ++k) {
-        float t0 = 0.f, t1 = maxT;
-        for (int a = 0; a < 3; ++a) {
-            float p = (lo[a][k] - o[a]) * inv[a], q = (hi[a][k] - o[a]) * inv[a];
-            t0 = std::max(t0, std::min(p, q));
-            t1 = std::min(t1, std::max(p, q));
-        }
-        t[k] = t0;
-        if (t0 <= t1 && (mask[k] & layerMask)) hit |= 1 << k;
-    }
-    return hit;
-#endif
-}
-} // namespace
-
-// Visits every collider on the mask's layers whose bounds the ray [0, maxT] touches; `leaf`
-// may shorten maxT, and boxes entered beyond it are skipped.
+// Visits every collider whose bounds the ray [0, maxT] touches; `leaf` may shorten maxT.
 template <class F>
-void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, int layerMask, F&& leaf) const {
+void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const {
     Vector3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = 1.f / (std::fabs(d[i]) > 1e-30f ? d[i] : 1e-30f);
-    for (size_t i = 0; i < loose_.size(); ++i) {
-        const Prim& p = loose_[i];
-        if ((p.mask & layerMask) && (looseEverywhere_[i] || slab(o, inv, p.lo, p.hi, maxT))) leaf(p.c);
+    for (int i : unbounded_) {
+        const Entry& e = entries_[static_cast<size_t>(i)];
+        if (!finite(e.lo) || !finite(e.hi) || slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
     }
     if (nodes_.empty()) return;
-    // A pending subtree (ref >= 0: a node) or leaf (ref < 0: ~(first * 8 + count)), and where
-    // the ray enters its box.
-    struct Pending {
-        int ref;
-        float t;
-    };
-    static_assert(kLeafSize < 8);
-    Pending stack[kStackSize];
+    int stack[kStackSize];
     int top = 0;
-    stack[top++] = {0, 0.f};
-    const Node* nodes = nodes_.data();
-    const Prim* prims = prims_.data();
-    const float ov[3] = {o.x, o.y, o.z}, iv[3] = {inv.x, inv.y, inv.z};
+    stack[top++] = 0;
     while (top > 0) {
-        Pending p = stack[--top];
-        if (p.t > maxT) continue;
-        if (p.ref < 0) {
-            int v = ~p.ref;
-            for (const Prim *q = prims + (v >> 3), *e = q + (v & 7); q < e; ++q)
-                if ((q->mask & layerMask) && slab(o, inv, q->lo, q->hi, maxT)) leaf(q->c);
+        const Node& n = nodes_[static_cast<size_t>(stack[--top])];
+        if (!slab(o, inv, n.lo, n.hi, maxT)) continue;
+        if (n.count > 0) {
+            // The item's own box first: far cheaper than the exact shape test.
+            for (int k = n.first; k < n.first + n.count; ++k) {
+                const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
+                if (slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
+            }
             continue;
         }
-        const Node& n = nodes[p.ref];
-        float t[4];
-        int hit = slab4(n.lo, n.hi, n.mask, ov, iv, maxT, layerMask, t);
-        if (!hit) continue;
-        // Sorted onto the stack, farthest deepest: the nearest pops first and can shorten the
-        // ray for the rest.
-        assert(top + 4 <= kStackSize);
-        int base = top;
-        for (int k = 0; k < 4; ++k) {
-            if (!(hit & (1 << k))) continue;
-            Pending e{n.count[k] > 0 ? ~(n.child[k] * 8 + n.count[k]) : n.child[k], t[k]};
-            int j = top++;
-            for (; j > base && stack[j - 1].t < e.t; --j) stack[j] = stack[j - 1];
-            stack[j] = e;
-        }
+        // Near child last so it pops first and can shorten the ray for the far one.
+        bool leftNear = (n.axis == 0 ? d.x : n.axis == 1 ? d.y : d.z) >= 0.f;
+        assert(top + 2 <= kStackSize);
+        stack[top++] = leftNear ? n.right : n.first;
+        stack[top++] = leftNear ? n.first : n.right;
     }
 }
 
@@ -508,7 +257,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     bool any = false;
     RaycastHit best;
     float maxT = maxDistance;
-    traverseRay(origin, dir, maxT, layerMask, [&](Collider* c) {
+    traverseRay(origin, dir, maxT, [&](Collider* c) {
         if (!accepts(c, layerMask)) return;
         RaycastHit h;
         if (c->raycast(origin, dir, maxT, h) && (!any || h.distance < best.distance)) {
@@ -527,7 +276,7 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     if (dir == vec3::zero) return;
     ensure();
     float maxT = maxDistance;
-    traverseRay(origin, dir, maxT, layerMask, [&](Collider* c) {
+    traverseRay(origin, dir, maxT, [&](Collider* c) {
         if (!accepts(c, layerMask)) return;
         RaycastHit h;
         if (c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
@@ -569,35 +318,29 @@ void Physics::triggerStep() {
             Vector3 tlo, thi;
             t->worldBounds(tlo, thi);
             candidates_.clear();
-            for (const Prim& p : loose_) candidates_.push_back(&p);
+            for (int i : unbounded_) candidates_.push_back(i);
             if (!nodes_.empty()) {
                 int stack[kStackSize];
                 int top = 0;
                 stack[top++] = 0;
                 while (top > 0) {
                     const Node& n = nodes_[static_cast<size_t>(stack[--top])];
-                    for (int k = 0; k < 4; ++k) {
-                        if (n.count[k] < 0 || !overlaps(tlo, thi, Vector3(n.lo[0][k], n.lo[1][k], n.lo[2][k]),
-                                                        Vector3(n.hi[0][k], n.hi[1][k], n.hi[2][k])))
-                            continue;
-                        if (n.count[k] > 0) {
-                            for (int q = n.child[k]; q < n.child[k] + n.count[k]; ++q)
-                                candidates_.push_back(&prims_[static_cast<size_t>(q)]);
-                            continue;
-                        }
-                        assert(top < kStackSize);
-                        stack[top++] = n.child[k];
+                    if (!overlaps(tlo, thi, n.lo, n.hi)) continue;
+                    if (n.count > 0) {
+                        for (int k = n.first; k < n.first + n.count; ++k)
+                            candidates_.push_back(items_[static_cast<size_t>(k)]);
+                        continue;
                     }
+                    stack[top++] = n.right;
+                    stack[top++] = n.first;
                 }
             }
-            // Simultaneous entries in enable order, whatever the tree's current shape.
-            std::sort(candidates_.begin(), candidates_.end(),
-                      [](const Prim* a, const Prim* b) { return a->order < b->order; });
-            for (const Prim* e : candidates_) {
-                Collider* c = e->c;
+            for (int ci : candidates_) {
+                const Entry& e = entries_[static_cast<size_t>(ci)];
+                Collider* c = e.c;
                 if (c == t || &c->gameObject() == &t->gameObject()) continue;
                 Vector3 centre =
-                    finite(e->lo) && finite(e->hi) ? (e->lo + e->hi) * 0.5f : c->transform().position();
+                    finite(e.lo) && finite(e.hi) ? (e.lo + e.hi) * 0.5f : c->transform().position();
                 if (!t->contains(centre)) continue;
                 auto it = std::find(vol.inside.begin(), vol.inside.end(), c);
                 if (it != vol.inside.end()) {

@@ -94,20 +94,17 @@ public:
 };
 
 // Ray casts and trigger overlaps go through a bounding-volume hierarchy over the colliders'
-// world bounds. The bounds are brought up to date from the current transforms at most once per
-// frame (at the trigger step, or at the frame's first query), whenever a collider is added or
-// removed, and on SyncTransforms(); the hierarchy is refitted to them, and rebuilt when the
-// collider set changed or every few frames so that moving colliders do not wear down its
-// quality. A collider moved after that within the same frame is still tested exactly once the
-// broad phase reaches it, but the broad phase sees its bounds (and its layer) as they were at
-// the last sync: call SyncTransforms() after teleporting colliders or changing their layer
-// when a query in the same frame must see the change.
+// world bounds. The hierarchy is rebuilt from the current transforms at most once per frame
+// (at the trigger step, or at the frame's first query), whenever a collider is added or
+// removed, and on SyncTransforms(). A collider moved after that within the same frame is
+// still tested exactly once the broad phase reaches it, but the broad phase sees its bounds
+// where they were at the last sync: call SyncTransforms() after teleporting colliders when
+// a query in the same frame must see the new place.
 //
 // Trigger volumes: each frame, a trigger collider overlaps another enabled collider (not on
 // its own object) when the other collider's centre lies inside the trigger's shape. The
 // centre rule keeps the test one point-in-shape check per candidate, which is all the crowd's
-// flee reaction needs. Colliders entering the same volume in the same frame enter in the order
-// they were enabled. Enter and leave events go to the components of the object that owns
+// flee reaction needs. Enter and leave events go to the components of the object that owns
 // the trigger. A collider that is disabled or destroyed while inside a volume leaves it at
 // that moment (the leave event comes then), so no stale entry survives it; a trigger that is
 // itself disabled or destroyed delivers the leave of everything inside it the same way.
@@ -150,28 +147,16 @@ public:
     std::vector<Collider*> inside(const Collider* trigger) const;
 
 private:
-    // A collider as the broad phase sees it: bounds and layer bit as of the last sync, and
-    // its place in the enable order (the trigger step's candidate order).
-    struct Prim {
-        Vector3 lo, hi;
+    struct Entry {
         Collider* c;
-        int mask;
-        int order;
-    };
-    // Binary tree of the build, depth first: an inner node's left child follows it.
-    struct BuildNode {
         Vector3 lo, hi;
-        int first; // leaf: first index into prims_
-        int count; // > 0: leaf with `count` prims; 0: inner node
-        int right; // inner: right child
     };
-    // The tree the queries walk: four children per node, their boxes stored side by side so
-    // one ray tests all four at once. Children come after their parent.
     struct Node {
-        float lo[3][4], hi[3][4];
-        int child[4]; // inner: node index; leaf: first index into prims_
-        int count[4]; // leaf: prims (> 0); inner: 0; unused slot: -1
-        int mask[4];  // union of the layer bits below; 0 in an unused slot
+        Vector3 lo, hi;
+        int first; // leaf: first index into items_; inner: left child
+        int count; // > 0: leaf with `count` items; 0: inner node
+        int right; // inner: right child
+        int axis;  // inner: the split axis
     };
     // A trigger volume and the colliders inside it, in order of entry.
     struct Volume {
@@ -185,28 +170,21 @@ private:
     };
     bool accepts(const Collider* c, int layerMask) const;
     void ensure() const;
-    void rebuild() const;
-    bool refit() const;
-    int build(int begin, int end, int depth) const;
-    int collapse(int binary) const;
-    template <class F>
-    void traverseRay(const Vector3& o, const Vector3& d, float& maxT, int layerMask, F&& leaf) const;
+    int build(int begin, int end) const;
+    template <class F> void traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const;
     static void deliver(std::vector<Event>& events);
 
     std::vector<Collider*> colliders_;
     std::vector<Volume> volumes_;
-    // Broad phase (brought up to date lazily, hence mutable behind const queries).
-    mutable std::vector<Prim> prims_;                    // in the tree, in leaf order
-    mutable std::vector<Prim> loose_;                    // infinite or oversized bounds: tested one by one
-    mutable std::vector<unsigned char> looseEverywhere_; // per loose prim: bounds not finite
-    mutable std::vector<BuildNode> built_;
+    // Broad phase (rebuilt lazily, hence mutable behind const queries).
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<int> items_;
     mutable std::vector<Node> nodes_;
+    mutable std::vector<int> unbounded_; // infinite or oversized bounds: tested linearly
     mutable bool dirty_ = true;
     mutable long syncedFrame_ = -1;
-    mutable int refits_ = 0;        // refits since the last rebuild
-    mutable float builtArea_ = 0.f; // the leaves' summed surface at the last rebuild
     // Scratch for the trigger step.
-    std::vector<const Prim*> candidates_;
+    std::vector<int> candidates_;
     std::vector<Event> events_;
 };
 
