@@ -1,7 +1,7 @@
 #include "aquarium/fish_behaviour.h"
+#include "aquarium/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
 #include "platform/engine.h"
@@ -297,12 +297,13 @@ void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
     Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
     if (!Avoidance()) t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
-    float p = t.localEulerAngles().x;
+    // Without a parent the local angles are the world ones, so they are worked out once.
+    Vector3 e = t.eulerAngles();
+    float p = t.parent() ? t.localEulerAngles().x : e.x;
     if (p > 180.f) p -= 360.f;
     if (p < -360.f) p += 360.f;
     if (p > 360.f) p -= 360.f;
     p = Clamp(p, -50.f, 50.f);
-    Vector3 e = t.eulerAngles();
     t.setRotation(Euler(p, e.y, e.z));
 }
 
