@@ -63,7 +63,9 @@ Engine& Engine::current() {
     assert(current_ && "no engine: create an aq::Engine first");
     return *current_;
 }
-bool Engine::exists() { return current_ != nullptr; }
+bool Engine::exists() {
+    return current_ != nullptr;
+}
 
 // ---- frame ---------------------------------------------------------------------------------------
 
@@ -186,7 +188,8 @@ void Engine::onActiveChanged(SceneObject& root) {
 void Engine::onEnabledChanged(Component& c) {
     SceneObject& o = c.gameObject();
     if (o.isTemplate() || building() || !c.awoken_) {
-        if (!c.awoken_ && c.enabled_ && !o.isTemplate() && !building() && o.activeInHierarchy()) wakeObject(o);
+        if (!c.awoken_ && c.enabled_ && !o.isTemplate() && !building() && o.activeInHierarchy())
+            wakeObject(o);
         return;
     }
     if (c.enabled_ && o.activeInHierarchy()) {
@@ -311,7 +314,8 @@ void Engine::destroyNow(SceneObject* root) {
                 unlinkComponent(components_, c.get());
                 componentsDirty_ = true;
             }
-            startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()), startQueue_.end());
+            startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()),
+                              startQueue_.end());
             componentDestroyQueue_.erase(
                 std::remove(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get()),
                 componentDestroyQueue_.end());
@@ -341,7 +345,7 @@ SceneObject* Engine::instantiate(const SceneObject& original, Transform* parent,
     detail::RemapContext::current() = &ctx;
 
     std::function<SceneObject*(const SceneObject&, Transform*)> copy = [&](const SceneObject& src,
-                                                                         Transform* into) -> SceneObject* {
+                                                                           Transform* into) -> SceneObject* {
         SceneObject* dst = newObject(*scene, src.name);
         dst->tag = src.tag;
         dst->layer = src.layer;
@@ -470,7 +474,8 @@ void Engine::runRoutines(RoutineWait::Phase phase) {
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), gone), routines_.end());
 }
 
-void Engine::invoke(Component* owner, const std::string& name, std::function<void()> fn, float delay, float rate) {
+void Engine::invoke(Component* owner, const std::string& name, std::function<void()> fn, float delay,
+                    float rate) {
     auto s = std::make_unique<Scheduled>();
     s->owner = owner->life();
     s->name = name;
@@ -507,8 +512,9 @@ void Engine::runScheduled() {
         auto fn = s->fn; // the call may schedule or cancel
         fn();
     }
-    scheduled_.erase(std::remove_if(scheduled_.begin(), scheduled_.end(), [](auto& s) { return s->cancelled; }),
-                     scheduled_.end());
+    scheduled_.erase(
+        std::remove_if(scheduled_.begin(), scheduled_.end(), [](auto& s) { return s->cancelled; }),
+        scheduled_.end());
 }
 
 namespace detail {
@@ -683,7 +689,9 @@ std::shared_ptr<AsyncOperation> Engine::queueOp(bool load, int buildIndex, LoadS
     return op;
 }
 
-void Engine::LoadScene(int buildIndex, LoadSceneMode mode) { queueOp(true, buildIndex, mode, false); }
+void Engine::LoadScene(int buildIndex, LoadSceneMode mode) {
+    queueOp(true, buildIndex, mode, false);
+}
 void Engine::LoadScene(const std::string& name, LoadSceneMode mode) {
     int i = buildIndexOf(name);
     if (i < 0) {
@@ -757,23 +765,57 @@ void Engine::advanceSceneOps() {
 
 // ---- Time and Random facades ---------------------------------------------------------------------
 
-float Time::deltaTime() { return Engine::current().deltaTime(); }
-float Time::unscaledDeltaTime() { return Engine::current().unscaledDeltaTime(); }
-float Time::time() { return static_cast<float>(Engine::current().time()); }
-double Time::timeAsDouble() { return Engine::current().time(); }
-float Time::unscaledTime() { return static_cast<float>(Engine::current().unscaledTime()); }
-float Time::realtimeSinceStartup() { return static_cast<float>(Engine::current().unscaledTime()); }
-float Time::timeScale() { return Engine::current().timeScale; }
-void Time::setTimeScale(float s) { Engine::current().timeScale = s; }
-long Time::frameCount() { return Engine::current().frameCount(); }
+float Time::deltaTime() {
+    return Engine::current().deltaTime();
+}
+float Time::unscaledDeltaTime() {
+    return Engine::current().unscaledDeltaTime();
+}
+float Time::time() {
+    return static_cast<float>(Engine::current().time());
+}
+double Time::timeAsDouble() {
+    return Engine::current().time();
+}
+float Time::unscaledTime() {
+    return static_cast<float>(Engine::current().unscaledTime());
+}
+float Time::realtimeSinceStartup() {
+    return static_cast<float>(Engine::current().unscaledTime());
+}
+float Time::timeScale() {
+    return Engine::current().timeScale;
+}
+void Time::setTimeScale(float s) {
+    Engine::current().timeScale = s;
+}
+long Time::frameCount() {
+    return Engine::current().frameCount();
+}
 
-RandomSource& Random::source() { return Engine::current().random(); }
-void Random::InitState(uint32_t seed) { source().InitState(seed); }
-float Random::value() { return source().Value(); }
-float Random::Range(float a, float b) { return source().Range(a, b); }
-int Random::Range(int a, int b) { return source().Range(a, b); }
-Vector3 Random::insideUnitSphere() { return source().InsideUnitSphere(); }
-Vector3 Random::onUnitSphere() { return source().OnUnitSphere(); }
-Quaternion Random::rotationUniform() { return source().RotationUniform(); }
+RandomSource& Random::source() {
+    return Engine::current().random();
+}
+void Random::InitState(uint32_t seed) {
+    source().InitState(seed);
+}
+float Random::value() {
+    return source().Value();
+}
+float Random::Range(float a, float b) {
+    return source().Range(a, b);
+}
+int Random::Range(int a, int b) {
+    return source().Range(a, b);
+}
+Vector3 Random::insideUnitSphere() {
+    return source().InsideUnitSphere();
+}
+Vector3 Random::onUnitSphere() {
+    return source().OnUnitSphere();
+}
+Quaternion Random::rotationUniform() {
+    return source().RotationUniform();
+}
 
 } // namespace aq

@@ -82,8 +82,10 @@ public:
     // Synchronous: the scene is in place at the next frame.
     void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Additive);
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Additive);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
+                                                   LoadSceneMode mode = LoadSceneMode::Additive);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
+                                                   LoadSceneMode mode = LoadSceneMode::Additive);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
     // A new empty loaded scene (tests and tools).
@@ -103,8 +105,7 @@ public:
     void BuildInScene(Scene& scene, const std::function<void()>& build);
 
     // ---- lookups among loaded scenes (active objects only)
-    template <class T>
-    T* FindObjectOfType() const {
+    template <class T> T* FindObjectOfType() const {
         T* out = nullptr;
         forEachLoadedObject([&](SceneObject& o) {
             if (!o.activeInHierarchy()) return true;
@@ -116,8 +117,7 @@ public:
         });
         return out;
     }
-    template <class T>
-    std::vector<T*> FindObjectsOfType() const {
+    template <class T> std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         forEachLoadedObject([&](SceneObject& o) {
             if (!o.activeInHierarchy()) return true;

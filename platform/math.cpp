@@ -4,8 +4,12 @@
 
 namespace aq {
 
-float Magnitude(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
+float Magnitude(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+float Distance(const Vector3& a, const Vector3& b) {
+    return Magnitude(a - b);
+}
 
 Vector3 Normalized(const Vector3& v) {
     float m = Magnitude(v);
@@ -20,13 +24,19 @@ Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelt
     return current + d / dist * maxDelta;
 }
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
+float Clamp(float v, float lo, float hi) {
+    return std::min(std::max(v, lo), hi);
+}
+float Clamp01(float v) {
+    return Clamp(v, 0.f, 1.f);
+}
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
     t = Clamp01(t);
     return a + (b - a) * t;
 }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float AngleBetween(const Vector3& a, const Vector3& b) {
     float denom = std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z));
@@ -46,7 +56,9 @@ Quaternion Euler(float x, float y, float z) {
     // Applied Z, then X, then Y: q = qy * qx * qz.
     return AngleAxis(y, vec3::up) * AngleAxis(x, vec3::right) * AngleAxis(z, vec3::forward);
 }
-Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
+Quaternion Euler(const Vector3& e) {
+    return Euler(e.x, e.y, e.z);
+}
 
 static float wrap360(float a) {
     a = std::fmod(a, 360.f);
@@ -106,14 +118,16 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
         cosT = -cosT;
     }
     if (cosT > 0.9995f) {
-        Quaternion r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+        Quaternion r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                     a.z + (b.z - a.z) * t);
         return Normalized(r);
     }
     float theta = std::acos(cosT);
     float s = std::sin(theta);
     float wa = std::sin((1.f - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return Normalized(Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
+    return Normalized(
+        Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }
 
 float QuaternionAngle(const Quaternion& a, const Quaternion& b) {

@@ -29,7 +29,9 @@ inline constexpr float kRad2Deg = 57.29577951308232f;
 // Lengths at or below this normalise to zero, as game code expects of a degenerate vector.
 inline constexpr float kNormalizeEpsilon = 1e-5f;
 
-inline Quaternion identityRotation() { return Quaternion(1.f, 0.f, 0.f, 0.f); }
+inline Quaternion identityRotation() {
+    return Quaternion(1.f, 0.f, 0.f, 0.f);
+}
 
 float Magnitude(const Vector3& v);
 float Distance(const Vector3& a, const Vector3& b);

@@ -82,8 +82,7 @@ inline void detail::RefBase::remap(const RemapContext& c) {
 
 // A handle to an Object of type T (or a subclass). Empty when never set or when the
 // target has been destroyed.
-template <class T>
-class Ref : public detail::RefBase {
+template <class T> class Ref : public detail::RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}

@@ -23,9 +23,13 @@ uint32_t RandomSource::NextU32() {
     return s_[3];
 }
 
-float RandomSource::Value() { return static_cast<float>(NextU32() & 0x7FFFFFu) / 8388607.0f; }
+float RandomSource::Value() {
+    return static_cast<float>(NextU32() & 0x7FFFFFu) / 8388607.0f;
+}
 
-float RandomSource::Range(float a, float b) { return a + (b - a) * Value(); }
+float RandomSource::Range(float a, float b) {
+    return a + (b - a) * Value();
+}
 
 int RandomSource::Range(int a, int b) {
     if (b <= a) return a;

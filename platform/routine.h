@@ -25,7 +25,9 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -82,13 +84,23 @@ RoutineWait waitSecondsRealtime(float seconds);
 } // namespace detail
 
 // co_await WaitForSeconds(s): resumes in the first frame whose game time is at least s later.
-inline detail::WaitAwaiter WaitForSeconds(float seconds) { return {detail::waitSeconds(seconds)}; }
-inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) { return {detail::waitSecondsRealtime(seconds)}; }
+inline detail::WaitAwaiter WaitForSeconds(float seconds) {
+    return {detail::waitSeconds(seconds)};
+}
+inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
+    return {detail::waitSecondsRealtime(seconds)};
+}
 // co_await NextFrame(): resumes in the next frame's routine pass.
-inline detail::WaitAwaiter NextFrame() { return {}; }
+inline detail::WaitAwaiter NextFrame() {
+    return {};
+}
 // co_await EndOfFrame(): resumes after this frame's late hooks.
-inline detail::WaitAwaiter EndOfFrame() { return {{RoutineWait::Phase::EndOfFrame, nullptr}}; }
-inline detail::WaitAwaiter WaitUntil(std::function<bool()> f) { return {{RoutineWait::Phase::Frame, std::move(f)}}; }
+inline detail::WaitAwaiter EndOfFrame() {
+    return {{RoutineWait::Phase::EndOfFrame, nullptr}};
+}
+inline detail::WaitAwaiter WaitUntil(std::function<bool()> f) {
+    return {{RoutineWait::Phase::Frame, std::move(f)}};
+}
 inline detail::WaitAwaiter WaitWhile(std::function<bool()> f) {
     return {{RoutineWait::Phase::Frame, [f = std::move(f)] { return !f(); }}};
 }

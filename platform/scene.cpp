@@ -77,7 +77,9 @@ void Transform::SetSiblingIndex(int index) {
     sib.insert(sib.begin() + index, this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
     Vector3 lp = localPosition + localRotation * (localScale * p);
@@ -91,17 +93,23 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
                    localScale.z != 0 ? v.z / localScale.z : v.z);
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+}
 void Transform::setPosition(const Vector3& p) {
     localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
     hasChanged = true;
 }
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation : localRotation;
+}
 void Transform::setRotation(const Quaternion& q) {
     localRotation = Normalized(parent_ ? glm::inverse(parent_->rotation()) * q : q);
     hasChanged = true;
 }
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+Vector3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale : localScale;
+}
 
 void Transform::Translate(const Vector3& d, Space space) {
     setPosition(position() + (space == Space::Self ? rotation() * d : d));
@@ -130,14 +138,18 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 
 // ---- SceneObject -------------------------------------------------------------------------------
 
-SceneObject::SceneObject() { transform_.owner_ = this; }
+SceneObject::SceneObject() {
+    transform_.owner_ = this;
+}
 
 SceneObject::~SceneObject() {
     // Components go first so their handles empty before the object's own.
     components_.clear();
 }
 
-bool SceneObject::isTemplate() const { return scene_ && scene_->isTemplateStore_; }
+bool SceneObject::isTemplate() const {
+    return scene_ && scene_->isTemplateStore_;
+}
 
 bool SceneObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())
@@ -161,7 +173,9 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     return o;
 }
 
-SceneObject* SceneObject::Find(std::string_view name) { return Engine::current().FindObject(name); }
+SceneObject* SceneObject::Find(std::string_view name) {
+    return Engine::current().FindObject(name);
+}
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
@@ -170,7 +184,9 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
     if (Engine::exists()) Engine::current().onAttached(raw);
 }
 
-bool SceneObject::isRemoved(const Component*) const { return false; }
+bool SceneObject::isRemoved(const Component*) const {
+    return false;
+}
 
 void SceneObject::walk(const std::function<bool(SceneObject&)>& visit) {
     if (!visit(*this)) return;
@@ -190,8 +206,12 @@ void Component::setEnabled(bool e) {
 RoutineHandle Component::StartCoroutine(Routine routine) {
     return Engine::current().startRoutine(this, std::move(routine));
 }
-void Component::StopCoroutine(const RoutineHandle& h) { Engine::current().stopRoutine(h); }
-void Component::StopAllCoroutines() { Engine::current().stopRoutines(this); }
+void Component::StopCoroutine(const RoutineHandle& h) {
+    Engine::current().stopRoutine(h);
+}
+void Component::StopAllCoroutines() {
+    Engine::current().stopRoutines(this);
+}
 
 void Component::Invoke(const std::string& name, std::function<void()> fn, float delay) {
     Engine::current().invoke(this, name, std::move(fn), delay, -1.f);
@@ -199,9 +219,15 @@ void Component::Invoke(const std::string& name, std::function<void()> fn, float 
 void Component::InvokeRepeating(const std::string& name, std::function<void()> fn, float delay, float rate) {
     Engine::current().invoke(this, name, std::move(fn), delay, rate);
 }
-void Component::CancelInvoke(const std::string& name) { Engine::current().cancelInvoke(this, &name); }
-void Component::CancelInvoke() { Engine::current().cancelInvoke(this, nullptr); }
-bool Component::IsInvoking(const std::string& name) const { return Engine::current().isInvoking(this, name); }
+void Component::CancelInvoke(const std::string& name) {
+    Engine::current().cancelInvoke(this, &name);
+}
+void Component::CancelInvoke() {
+    Engine::current().cancelInvoke(this, nullptr);
+}
+bool Component::IsInvoking(const std::string& name) const {
+    return Engine::current().isInvoking(this, name);
+}
 
 // ---- Scene -------------------------------------------------------------------------------------
 

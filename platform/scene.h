@@ -73,7 +73,9 @@ public:
     void Rotate(const Vector3& euler, Space space = Space::Self);
     void Rotate(const Vector3& axis, float degrees, Space space = Space::Self);
     void LookAt(const Vector3& worldPoint, const Vector3& worldUp = vec3::up);
-    void LookAt(const Transform& target, const Vector3& worldUp = vec3::up) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, const Vector3& worldUp = vec3::up) {
+        LookAt(target.position(), worldUp);
+    }
 
     // Set whenever position, rotation or scale are assigned through this API; tools clear it.
     bool hasChanged = false;
@@ -108,29 +110,25 @@ public:
     // First active object of that name among loaded scenes.
     static SceneObject* Find(std::string_view name);
 
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c));
         return raw;
     }
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const {
+    template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
         return out;
     }
     // Self first, then descendants depth first in sibling order.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) {
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) {
         T* found = nullptr;
         walk([&](SceneObject& o) {
             if (found) return false;
@@ -140,8 +138,7 @@ public:
         });
         return found;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
         std::vector<T*> out;
         walk([&](SceneObject& o) {
             if (!includeInactive && !o.activeInHierarchy()) return false;
@@ -150,8 +147,7 @@ public:
         });
         return out;
     }
-    template <class T>
-    T* GetComponentInParent() {
+    template <class T> T* GetComponentInParent() {
         for (Transform* t = &transform_; t; t = t->parent())
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
@@ -189,10 +185,7 @@ public:
     void setEnabled(bool e);
     bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
-    template <class T>
-    T* GetComponent() const {
-        return owner_->GetComponent<T>();
-    }
+    template <class T> T* GetComponent() const { return owner_->GetComponent<T>(); }
 
     // Routines run between frames until they finish, the component is destroyed or its
     // object deactivated.
@@ -241,10 +234,12 @@ private:
     bool registered_ = false;
 };
 
-#define AQ_COMPONENT(Type)                                                                          \
-public:                                                                                              \
-    std::unique_ptr<::aq::Component> clone() const override { return std::make_unique<Type>(*this); } \
-                                                                                                     \
+#define AQ_COMPONENT(Type)                                                                                   \
+public:                                                                                                      \
+    std::unique_ptr<::aq::Component> clone() const override {                                                \
+        return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 // ---------------------------------------------------------------------------------------------
@@ -283,8 +278,7 @@ SceneObject* Instantiate(const SceneObject& original, const Vector3& position, c
 template <class T>
 T* Instantiate(const T& original, const Vector3& position, const Quaternion& rotation,
                Transform* parent = nullptr);
-template <class T>
-T* Instantiate(const T& original, Transform* parent = nullptr);
+template <class T> T* Instantiate(const T& original, Transform* parent = nullptr);
 
 // Deferred to the end of the frame; the destroyed hook runs then.
 void Destroy(SceneObject* o);
@@ -304,8 +298,7 @@ T* Instantiate(const T& original, const Vector3& position, const Quaternion& rot
     detail::instantiateTree(root, parent, &position, &rotation, &original, &counterpart);
     return static_cast<T*>(counterpart);
 }
-template <class T>
-T* Instantiate(const T& original, Transform* parent) {
+template <class T> T* Instantiate(const T& original, Transform* parent) {
     Object* counterpart = nullptr;
     detail::instantiateTree(original.gameObject(), parent, nullptr, nullptr, &original, &counterpart);
     return static_cast<T*>(counterpart);

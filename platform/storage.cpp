@@ -82,7 +82,8 @@ void Settings::load() {
         ++lineNo;
         if (line.size() < 5 || (line[0] != 'i' && line[0] != 'f') || line[1] != ' ') {
             if (!line.empty())
-                Log::Warning("stored settings line " + std::to_string(lineNo) + " ignored: not 'i|f value key'");
+                Log::Warning("stored settings line " + std::to_string(lineNo) +
+                             " ignored: not 'i|f value key'");
             continue;
         }
         size_t sp = line.find(' ', 2);
@@ -142,19 +143,39 @@ void Settings::clear() {
     save();
 }
 
-static Settings& store() { return Engine::current().settings(); }
-int Settings::GetInt(const std::string& key, int d) { return store().getInt(key, d); }
-float Settings::GetFloat(const std::string& key, float d) { return store().getFloat(key, d); }
-void Settings::SetInt(const std::string& key, int v) { store().set(key, v); }
-void Settings::SetFloat(const std::string& key, float v) { store().set(key, v); }
-bool Settings::HasKey(const std::string& key) { return store().has(key); }
-void Settings::DeleteKey(const std::string& key) { store().erase(key); }
-void Settings::DeleteAll() { store().clear(); }
-void Settings::Save() { store().save(); }
+static Settings& store() {
+    return Engine::current().settings();
+}
+int Settings::GetInt(const std::string& key, int d) {
+    return store().getInt(key, d);
+}
+float Settings::GetFloat(const std::string& key, float d) {
+    return store().getFloat(key, d);
+}
+void Settings::SetInt(const std::string& key, int v) {
+    store().set(key, v);
+}
+void Settings::SetFloat(const std::string& key, float v) {
+    store().set(key, v);
+}
+bool Settings::HasKey(const std::string& key) {
+    return store().has(key);
+}
+void Settings::DeleteKey(const std::string& key) {
+    store().erase(key);
+}
+void Settings::DeleteAll() {
+    store().clear();
+}
+void Settings::Save() {
+    store().save();
+}
 
 // ---- Files ---------------------------------------------------------------------------------------
 
-std::string Files::persistentDataPath() { return Engine::current().dataDir().string(); }
+std::string Files::persistentDataPath() {
+    return Engine::current().dataDir().string();
+}
 
 bool Files::Exists(const std::string& path) {
     std::error_code ec;

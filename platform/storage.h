@@ -59,6 +59,7 @@ public:
 
 // Writes `data` to `path` through a temporary file, fsync and rename. Returns false and fills
 // `error` when anything fails; the old file is then untouched.
-bool atomicWrite(const std::filesystem::path& path, const void* data, size_t size, std::string* error = nullptr);
+bool atomicWrite(const std::filesystem::path& path, const void* data, size_t size,
+                 std::string* error = nullptr);
 
 } // namespace aq
