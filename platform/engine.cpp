@@ -739,8 +739,6 @@ void Engine::advanceSceneOps() {
     while (!ops_.empty()) {
         PendingOp& p = ops_.front();
         AsyncOperation& op = *p.op;
-        int total = std::max(1, op.framesLeft_ + (p.started ? 0 : 0));
-        (void)total;
         p.started = true;
         if (op.framesLeft_ > 1) {
             --op.framesLeft_;
