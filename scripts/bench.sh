@@ -3,6 +3,7 @@
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=School.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_aquarium -j "$(nproc)"
 exec taskset -c 0 ./build/default/bench/bench_aquarium --benchmark_counters_tabular=true "$@"
