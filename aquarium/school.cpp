@@ -384,9 +384,12 @@ void SchoolChild::RayCastToPushAwayFromObstacles() {
     Transform& t = *_cacheTransform;
     RaycastHit hit;
     Vector3 dir = sc.forward();
-    // A zero-length push ray would divide by its length on a touching hit.
+    // A zero-length push ray would divide by its length on a touching hit. The member has
+    // moved since the ray casts' snapshot, so its own collider is skipped: the ray would
+    // otherwise find it where the member was at the start of the frame.
     if (s._pushDistance <= 0.f ||
-        !Physics::Raycast(t.position(), dir, hit, s._pushDistance, s._avoidanceMask)) {
+        !Engine::current().physics().raycast(t.position(), dir, hit, s._pushDistance, s._avoidanceMask,
+                                             &gameObject())) {
         _scan = true;
         return;
     }

@@ -6,9 +6,10 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace aq {
-
 bool Physics::queriesHitTriggers = true;
 
 // ---- layers --------------------------------------------------------------------------------------
@@ -99,12 +100,12 @@ void Physics::remove(Collider* c) {
     if (!events.empty()) deliver(events);
 }
 
-bool Physics::accepts(const Collider* c, int layerMask) const {
-    if (c->isTrigger && !queriesHitTriggers) return false;
-    return (layerMask & (1 << c->gameObject().layer)) != 0;
+bool Physics::accepts(const Shape& s, int layerMask) const {
+    if (s.trigger && !queriesHitTriggers) return false;
+    return (layerMask & s.layerBit) != 0;
 }
 
-// ---- broad phase ---------------------------------------------------------------------------------
+// ---- snapshot and grid ---------------------------------------------------------------------------
 
 namespace {
 bool finite(const Vector3& v) {
@@ -122,52 +123,199 @@ inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const 
     return t0 <= t1;
 }
 
-inline bool overlaps(const Vector3& alo, const Vector3& ahi, const Vector3& blo, const Vector3& bhi) {
-    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z &&
-           ahi.z >= blo.z;
+// World to local of a transform chain as one affine map: local = A * world + b.
+void worldToLocal(const Transform& t, glm::mat3& A, Vector3& b) {
+    glm::mat3 Ap(1.f);
+    Vector3 bp(0.f);
+    if (t.parent()) worldToLocal(*t.parent(), Ap, bp);
+    glm::mat3 R = glm::mat3_cast(glm::inverse(t.localRotation));
+    const Vector3& s = t.localScale;
+    Vector3 inv(s.x != 0 ? 1.f / s.x : 1.f, s.y != 0 ? 1.f / s.y : 1.f, s.z != 0 ? 1.f / s.z : 1.f);
+    // Scale the rows: diag(inv) * R.
+    for (int col = 0; col < 3; ++col) {
+        R[col].x *= inv.x;
+        R[col].y *= inv.y;
+        R[col].z *= inv.z;
+    }
+    A = R * Ap;
+    b = R * (bp - t.localPosition);
 }
 
-constexpr int kLeafSize = 4;
-constexpr int kStackSize = 96;
+// Colliders spanning more cells than this are tested one by one instead.
+constexpr long kMaxCellsPerCollider = 64;
+// Finest cell width over the median collider's mean side (the best of 1, 2 and 3 on the
+// school and ray benchmarks).
+constexpr float kCellsPerMedian = 3.f;
 } // namespace
 
+void Physics::snapSphere(const SphereCollider& c, Shape& s) {
+    s.p = c.worldCenter();
+    s.r = c.worldRadius();
+}
+
+void Physics::snapBox(const BoxCollider& c, Shape& s) {
+    worldToLocal(c.transform(), s.A, s.p);
+    Vector3 h = c.size * 0.5f;
+    s.blo = c.center - h;
+    s.bhi = c.center + h;
+    s.q = c.transform().rotation();
+}
+
 void Physics::sync() const {
-    entries_.clear();
-    items_.clear();
-    nodes_.clear();
+    shapes_.clear();
     unbounded_.clear();
+    linear_.clear();
+    scratch_.clear();
+    shapes_.reserve(colliders_.size());
     for (Collider* c : colliders_) {
-        Entry e{c, {}, {}};
-        c->worldBounds(e.lo, e.hi);
-        int idx = static_cast<int>(entries_.size());
-        entries_.push_back(e);
-        (finite(e.lo) && finite(e.hi) ? items_ : unbounded_).push_back(idx);
-    }
-    // A few very large colliders (glass walls, the ground: over a quarter of the world's
-    // extent) would stretch every node they land in, so most rays would visit most of the
-    // tree; they are tested one by one instead.
-    if (items_.size() > 8) {
-        Vector3 lo(kInfinity), hi(-kInfinity);
-        for (int i : items_) {
-            lo = glm::min(lo, entries_[static_cast<size_t>(i)].lo);
-            hi = glm::max(hi, entries_[static_cast<size_t>(i)].hi);
+        Shape s{};
+        s.kind = c->kind_;
+        s.trigger = c->isTrigger;
+        int layer = c->gameObject().layer;
+        s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
+        s.c = c;
+        s.owner = &c->gameObject();
+        if (s.kind == 0) {
+            snapSphere(static_cast<const SphereCollider&>(*c), s);
+            s.lo = s.p - Vector3(s.r);
+            s.hi = s.p + Vector3(s.r);
+        } else {
+            if (s.kind == 1) snapBox(static_cast<const BoxCollider&>(*c), s);
+            c->worldBounds(s.lo, s.hi);
         }
+        int idx = static_cast<int>(shapes_.size());
+        shapes_.push_back(s);
+        if (s.kind == 2)
+            unbounded_.push_back(idx);
+        else if (!finite(s.lo) || !finite(s.hi))
+            linear_.push_back(idx);
+        else
+            scratch_.push_back(idx);
+    }
+    // Glass walls and the like (over a quarter of the scene's extent) would blow the grid up
+    // or land in most of its cells; they go to the linear list.
+    Vector3 lo(kInfinity), hi(-kInfinity);
+    for (int i : scratch_) {
+        lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
+        hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
+    }
+    if (scratch_.size() > 8) {
         Vector3 w = hi - lo;
         float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
         size_t keep = 0;
-        for (size_t k = 0; k < items_.size(); ++k) {
-            const Entry& e = entries_[static_cast<size_t>(items_[k])];
-            Vector3 d = e.hi - e.lo;
+        for (int i : scratch_) {
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            Vector3 d = s.hi - s.lo;
             if (std::max(d.x, std::max(d.y, d.z)) > limit)
-                unbounded_.push_back(items_[k]);
+                linear_.push_back(i);
             else
-                items_[keep++] = items_[k];
+                scratch_[keep++] = i;
         }
-        items_.resize(keep);
+        scratch_.resize(keep);
+        lo = Vector3(kInfinity);
+        hi = Vector3(-kInfinity);
+        for (int i : scratch_) {
+            lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
+            hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
+        }
     }
-    if (!items_.empty()) build(0, static_cast<int>(items_.size()));
+    cellStart_.clear();
+    cellItems_.clear();
+    for (Level& L : levels_) {
+        L.count = 0;
+        L.lo = Vector3(kInfinity);
+        L.hi = Vector3(-kInfinity);
+    }
+    if (!scratch_.empty()) {
+        // Finest cells about three times the median collider, so a short ray meets a few cells
+        // holding a few colliders each. Each coarser level is four times as wide; a collider
+        // goes to the finest level where it spans few cells, or to the linear list.
+        std::vector<float>& ext = extents_;
+        ext.clear();
+        for (int i : scratch_) {
+            Vector3 d = shapes_[static_cast<size_t>(i)].hi - shapes_[static_cast<size_t>(i)].lo;
+            ext.push_back((d.x + d.y + d.z) * (1.f / 3.f));
+        }
+        auto mid = ext.begin() + static_cast<long>(ext.size() / 2);
+        std::nth_element(ext.begin(), mid, ext.end());
+        Vector3 w = hi - lo;
+        float span = std::max(w.x, std::max(w.y, w.z));
+        // The floor keeps the cell coordinates small.
+        float cell = std::max(kCellsPerMedian * *mid, std::max(span / 2048.f, 1e-3f));
+        gridLo_ = lo;
+        for (int l = 0; l < kLevels; ++l, cell *= 4.f) {
+            Level& L = levels_[l];
+            L.cell = cell;
+            L.inv = 1.f / cell;
+            for (int a = 0; a < 3; ++a)
+                L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a] / cell))));
+        }
+        levelOf_.resize(shapes_.size());
+        size_t keep = 0, registrations = 0;
+        for (int i : scratch_) {
+            const Shape& sh = shapes_[static_cast<size_t>(i)];
+            int l = 0;
+            long n = 0;
+            for (; l < kLevels; ++l) {
+                int r[6];
+                cellRange(levels_[l], sh.lo, sh.hi, r);
+                n = static_cast<long>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
+                if (n <= kMaxCellsPerCollider) break;
+            }
+            if (l == kLevels) {
+                linear_.push_back(i);
+                continue;
+            }
+            levelOf_[static_cast<size_t>(i)] = static_cast<unsigned char>(l);
+            ++levels_[l].count;
+            levels_[l].lo = glm::min(levels_[l].lo, sh.lo);
+            levels_[l].hi = glm::max(levels_[l].hi, sh.hi);
+            scratch_[keep++] = i;
+            registrations += static_cast<size_t>(n);
+        }
+        scratch_.resize(keep);
+        // Cells are hashed into a table sized from the number of registrations, so memory and
+        // the per-sync cost follow the colliders, not the scene's extent.
+        size_t buckets = 64;
+        while (buckets < 2 * registrations) buckets *= 2;
+        mask_ = buckets - 1;
+        cellStart_.assign(buckets + 1, 0);
+        // Two passes (count, then fill) into one flat array: no per-cell allocations.
+        auto each = [&](int i, auto&& f) {
+            int l = levelOf_[static_cast<size_t>(i)];
+            int r[6];
+            cellRange(levels_[l], shapes_[static_cast<size_t>(i)].lo, shapes_[static_cast<size_t>(i)].hi, r);
+            for (int z = r[2]; z <= r[5]; ++z)
+                for (int y = r[1]; y <= r[4]; ++y)
+                    for (int x = r[0]; x <= r[3]; ++x) f(cellIndex(l, x, y, z));
+        };
+        for (int i : scratch_) each(i, [&](size_t k) { ++cellStart_[k + 1]; });
+        for (size_t k = 1; k <= buckets; ++k) cellStart_[k] += cellStart_[k - 1];
+        cellItems_.resize(static_cast<size_t>(cellStart_[buckets]));
+        fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+        for (int i : scratch_) each(i, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = i; });
+    }
+    stamp_.assign(shapes_.size(), 0u);
+    query_ = 0;
     dirty_ = false;
     syncedFrame_ = Engine::current().frameCount();
+}
+
+void Physics::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
+    // A little slack, so a hit point rounded onto a cell face still finds its collider.
+    float pad = L.cell * 1e-4f;
+    for (int a = 0; a < 3; ++a) {
+        r[a] = cellCoord(L, lo[a] - pad, a);
+        r[a + 3] = cellCoord(L, hi[a] + pad, a);
+    }
+}
+
+unsigned Physics::nextQuery() const {
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0u);
+        query_ = 1;
+    }
+    return query_;
 }
 
 void Physics::SyncTransforms() {
@@ -178,93 +326,137 @@ void Physics::ensure() const {
     if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
 }
 
-// Median split on the longest axis of the centroids: cheap enough to redo every frame for
-// thousands of moving colliders, and balanced, so the depth stays logarithmic.
-int Physics::build(int begin, int end) const {
-    int idx = static_cast<int>(nodes_.size());
-    nodes_.push_back(Node{});
-    Vector3 lo(kInfinity), hi(-kInfinity), clo(kInfinity), chi(-kInfinity);
-    for (int i = begin; i < end; ++i) {
-        const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(i)])];
-        lo = glm::min(lo, e.lo);
-        hi = glm::max(hi, e.hi);
-        Vector3 c = (e.lo + e.hi) * 0.5f;
-        clo = glm::min(clo, c);
-        chi = glm::max(chi, c);
+// Walks the grid cells the ray crosses within [0, maxT] in order (3D DDA), level by level.
+// `visit(first, last)` gets a cell's item range and returns the distance beyond which nothing
+// more is wanted (the best hit so far, or maxT).
+template <class F> void Physics::walkRay(const Vector3& o, const Vector3& d, float maxT, F&& visit) const {
+    if (cellStart_.empty()) return;
+    float limit = maxT;
+    for (int l = 0; l < kLevels; ++l) {
+        const Level& L = levels_[l];
+        if (L.count == 0) continue;
+        Vector3 glo = gridLo_;
+        float tEnter = 0.f, tExit = limit;
+        bool miss = false;
+        // Only the stretch of the ray inside this level's colliders' bounds matters.
+        for (int a = 0; a < 3; ++a) {
+            if (d[a] == 0.f) {
+                if (o[a] < L.lo[a] || o[a] > L.hi[a]) miss = true;
+                continue;
+            }
+            float ta = (L.lo[a] - o[a]) / d[a], tb = (L.hi[a] - o[a]) / d[a];
+            if (ta > tb) std::swap(ta, tb);
+            tEnter = std::max(tEnter, ta);
+            tExit = std::min(tExit, tb);
+        }
+        if (miss || !(tEnter <= tExit)) continue;
+        Vector3 p = o + d * tEnter;
+        int c[3], step[3];
+        float tMax[3], tDelta[3];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = cellCoord(L, p[a], a);
+            if (d[a] > 0.f) {
+                step[a] = 1;
+                tMax[a] = (glo[a] + static_cast<float>(c[a] + 1) * L.cell - o[a]) / d[a];
+                tDelta[a] = L.cell / d[a];
+            } else if (d[a] < 0.f) {
+                step[a] = -1;
+                tMax[a] = (glo[a] + static_cast<float>(c[a]) * L.cell - o[a]) / d[a];
+                tDelta[a] = -L.cell / d[a];
+            } else {
+                step[a] = 0;
+                tMax[a] = kInfinity;
+                tDelta[a] = kInfinity;
+            }
+        }
+        float slack = L.cell * 1e-4f;
+        for (;;) {
+            size_t k = cellIndex(l, c[0], c[1], c[2]);
+            int first = cellStart_[k], last = cellStart_[k + 1];
+            if (first < last) limit = std::min(limit, visit(first, last));
+            int a = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
+            // The next cell starts beyond anything still wanted (with a hair of slack for the
+            // rounding of the boundary distances).
+            if (tMax[a] > std::min(limit, tExit) + slack) break;
+            c[a] += step[a];
+            if (c[a] < 0 || c[a] >= L.dims[a]) break;
+            tMax[a] += tDelta[a];
+        }
     }
-    nodes_[static_cast<size_t>(idx)].lo = lo;
-    nodes_[static_cast<size_t>(idx)].hi = hi;
-    if (end - begin <= kLeafSize) {
-        nodes_[static_cast<size_t>(idx)].first = begin;
-        nodes_[static_cast<size_t>(idx)].count = end - begin;
-        return idx;
-    }
-    Vector3 ext = chi - clo;
-    int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
-    int mid = (begin + end) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end, [&](int a, int b) {
-        const Entry& ea = entries_[static_cast<size_t>(a)];
-        const Entry& eb = entries_[static_cast<size_t>(b)];
-        return (&ea.lo.x)[axis] + (&ea.hi.x)[axis] < (&eb.lo.x)[axis] + (&eb.hi.x)[axis];
-    });
-    int l = build(begin, mid);
-    int r = build(mid, end);
-    Node& n = nodes_[static_cast<size_t>(idx)];
-    n.first = l;
-    n.right = r;
-    n.count = 0;
-    n.axis = axis; // the left child holds the lower centroids along it
-    return idx;
 }
 
-// Visits every collider whose bounds the ray [0, maxT] touches; `leaf` may shorten maxT.
-template <class F>
-void Physics::traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const {
-    Vector3 inv;
-    for (int i = 0; i < 3; ++i) inv[i] = 1.f / (std::fabs(d[i]) > 1e-30f ? d[i] : 1e-30f);
-    for (int i : unbounded_) {
-        const Entry& e = entries_[static_cast<size_t>(i)];
-        if (!finite(e.lo) || !finite(e.hi) || slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
-    }
-    if (nodes_.empty()) return;
-    int stack[kStackSize];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Node& n = nodes_[static_cast<size_t>(stack[--top])];
-        if (!slab(o, inv, n.lo, n.hi, maxT)) continue;
-        if (n.count > 0) {
-            // The item's own box first: far cheaper than the exact shape test.
-            for (int k = n.first; k < n.first + n.count; ++k) {
-                const Entry& e = entries_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
-                if (slab(o, inv, e.lo, e.hi, maxT)) leaf(e.c);
-            }
-            continue;
+// Every grid item whose cells overlap [lo, hi], once each.
+template <class F> void Physics::forBox(const Vector3& lo, const Vector3& hi, F&& visit) const {
+    if (cellStart_.empty()) return;
+    unsigned q = nextQuery();
+    auto item = [&](int j) {
+        int i = cellItems_[static_cast<size_t>(j)];
+        if (stamp_[static_cast<size_t>(i)] == q) return;
+        stamp_[static_cast<size_t>(i)] = q;
+        visit(i);
+    };
+    for (int l = 0; l < kLevels; ++l) {
+        const Level& L = levels_[l];
+        if (L.count == 0) continue;
+        int r[6];
+        cellRange(L, lo, hi, r);
+        double cells = static_cast<double>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
+        if (cells > static_cast<double>(mask_ + 1)) {
+            // A box wider than the table: every item, whatever its level (callers check bounds).
+            for (int j = 0; j < static_cast<int>(cellItems_.size()); ++j) item(j);
+            return;
         }
-        // Near child last so it pops first and can shorten the ray for the far one.
-        bool leftNear = (n.axis == 0 ? d.x : n.axis == 1 ? d.y : d.z) >= 0.f;
-        assert(top + 2 <= kStackSize);
-        stack[top++] = leftNear ? n.right : n.first;
-        stack[top++] = leftNear ? n.first : n.right;
+        for (int z = r[2]; z <= r[5]; ++z)
+            for (int y = r[1]; y <= r[4]; ++y)
+                for (int x = r[0]; x <= r[3]; ++x) {
+                    size_t k = cellIndex(l, x, y, z);
+                    for (int j = cellStart_[k]; j < cellStart_[k + 1]; ++j) item(j);
+                }
     }
 }
 
 bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int layerMask) const {
+                      int layerMask, const SceneObject* ignore) const {
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
     ensure();
     bool any = false;
     RaycastHit best;
     float maxT = maxDistance;
-    traverseRay(origin, dir, maxT, [&](Collider* c) {
-        if (!accepts(c, layerMask)) return;
-        RaycastHit h;
-        if (c->raycast(origin, dir, maxT, h) && (!any || h.distance < best.distance)) {
+    auto consider = [&](const RaycastHit& h) {
+        if (!any || h.distance < best.distance) {
             best = h;
             any = true;
             maxT = h.distance;
         }
+    };
+    Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    for (int i : unbounded_) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (!accepts(s, layerMask) || s.owner == ignore) continue;
+        if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+        RaycastHit h;
+        if (s.c->raycast(origin, dir, maxT, h)) consider(h);
+    }
+    for (int i : linear_) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (!accepts(s, layerMask) || s.owner == ignore || !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+        RaycastHit h;
+        if (hitShape(s, origin, dir, maxT, h)) consider(h);
+    }
+    unsigned q = nextQuery();
+    walkRay(origin, dir, maxT, [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            int i = cellItems_[static_cast<size_t>(j)];
+            if (stamp_[static_cast<size_t>(i)] == q) continue;
+            stamp_[static_cast<size_t>(i)] = q;
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            if (!accepts(s, layerMask) || s.owner == ignore) continue;
+            if (s.kind == 1 && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+            RaycastHit h;
+            if (hitShape(s, origin, dir, maxT, h)) consider(h);
+        }
+        return maxT;
     });
     if (any) hit = best;
     return any;
@@ -275,11 +467,34 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return;
     ensure();
-    float maxT = maxDistance;
-    traverseRay(origin, dir, maxT, [&](Collider* c) {
-        if (!accepts(c, layerMask)) return;
+    Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    for (int i : unbounded_) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (!accepts(s, layerMask)) continue;
+        if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxDistance)) continue;
         RaycastHit h;
-        if (c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
+        if (s.c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
+    }
+    for (int i : linear_) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        RaycastHit h;
+        if (accepts(s, layerMask) && slab(origin, inv, s.lo, s.hi, maxDistance) &&
+            hitShape(s, origin, dir, maxDistance, h))
+            out.push_back(h);
+    }
+    unsigned q = nextQuery();
+    walkRay(origin, dir, maxDistance, [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            int i = cellItems_[static_cast<size_t>(j)];
+            if (stamp_[static_cast<size_t>(i)] == q) continue;
+            stamp_[static_cast<size_t>(i)] = q;
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            RaycastHit h;
+            if (accepts(s, layerMask) && (s.kind != 1 || slab(origin, inv, s.lo, s.hi, maxDistance)) &&
+                hitShape(s, origin, dir, maxDistance, h))
+                out.push_back(h);
+        }
+        return maxDistance;
     });
 }
 
@@ -319,26 +534,19 @@ void Physics::triggerStep() {
             t->worldBounds(tlo, thi);
             candidates_.clear();
             for (int i : unbounded_) candidates_.push_back(i);
-            if (!nodes_.empty()) {
-                int stack[kStackSize];
-                int top = 0;
-                stack[top++] = 0;
-                while (top > 0) {
-                    const Node& n = nodes_[static_cast<size_t>(stack[--top])];
-                    if (!overlaps(tlo, thi, n.lo, n.hi)) continue;
-                    if (n.count > 0) {
-                        for (int k = n.first; k < n.first + n.count; ++k)
-                            candidates_.push_back(items_[static_cast<size_t>(k)]);
-                        continue;
-                    }
-                    stack[top++] = n.right;
-                    stack[top++] = n.first;
-                }
-            }
+            for (int i : linear_) candidates_.push_back(i);
+            forBox(tlo, thi, [&](int i) {
+                const Shape& e = shapes_[static_cast<size_t>(i)];
+                if (e.lo.x <= thi.x && e.hi.x >= tlo.x && e.lo.y <= thi.y && e.hi.y >= tlo.y &&
+                    e.lo.z <= thi.z && e.hi.z >= tlo.z)
+                    candidates_.push_back(i);
+            });
+            // Enter events in the order the colliders were enabled, whatever the grid's.
+            std::sort(candidates_.begin(), candidates_.end());
             for (int ci : candidates_) {
-                const Entry& e = entries_[static_cast<size_t>(ci)];
+                const Shape& e = shapes_[static_cast<size_t>(ci)];
                 Collider* c = e.c;
-                if (c == t || &c->gameObject() == &t->gameObject()) continue;
+                if (c == t || e.owner == &t->gameObject()) continue;
                 Vector3 centre =
                     finite(e.lo) && finite(e.hi) ? (e.lo + e.hi) * 0.5f : c->transform().position();
                 if (!t->contains(centre)) continue;
@@ -454,28 +662,11 @@ void BoxCollider::worldBounds(Vector3& lo, Vector3& hi) const {
 
 bool BoxCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                           RaycastHit& hit) const {
-    const Transform& t = transform();
-    Vector3 lo0 = t.InverseTransformPoint(origin);
-    // A far point keeps scale consistent between local and world distances.
-    Vector3 lp1 = t.InverseTransformPoint(origin + dir);
-    Vector3 ld = lp1 - lo0;
-    float scale = Magnitude(ld);
-    if (scale < 1e-12f) return false;
-    Vector3 ldn = ld / scale;
-    Vector3 h = size * 0.5f;
-    float tl;
-    int axis;
-    float sign;
-    if (!rayBox(lo0, ldn, center - h, center + h, tl, axis, sign)) return false;
-    float dist = tl / scale;
-    if (dist > maxDistance) return false;
-    Vector3 n(0.f);
-    if (axis >= 0) n[axis] = sign;
-    hit.point = origin + dir * dist;
-    hit.normal = Normalized(t.TransformDirection(n));
-    hit.distance = dist;
-    hit.collider = const_cast<BoxCollider*>(this);
-    return true;
+    Physics::Shape s;
+    s.kind = 1;
+    s.c = const_cast<BoxCollider*>(this);
+    Physics::snapBox(*this, s);
+    return Physics::hitShape(s, origin, dir, maxDistance, hit);
 }
 
 bool BoxCollider::contains(const Vector3& p) const {
@@ -501,21 +692,50 @@ void SphereCollider::worldBounds(Vector3& lo, Vector3& hi) const {
 
 bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                              RaycastHit& hit) const {
-    Vector3 c = worldCenter();
-    float r = worldRadius();
-    Vector3 m = origin - c;
-    float b = glm::dot(m, dir);
-    float cc = glm::dot(m, m) - r * r;
-    if (cc <= 0.f) return false; // starts inside
-    if (b > 0.f) return false;
-    float disc = b * b - cc;
-    if (disc < 0.f) return false;
-    float t = -b - std::sqrt(disc);
-    if (t < 0.f || t > maxDistance) return false;
-    hit.point = origin + dir * t;
-    hit.normal = Normalized(hit.point - c);
-    hit.distance = t;
-    hit.collider = const_cast<SphereCollider*>(this);
+    Physics::Shape s;
+    s.kind = 0;
+    s.c = const_cast<SphereCollider*>(this);
+    Physics::snapSphere(*this, s);
+    return Physics::hitShape(s, origin, dir, maxDistance, hit);
+}
+
+// The exact test of a snapshot shape: the colliders' own casts go through it too, so a
+// query and a collider asked directly agree to the last bit.
+bool Physics::hitShape(const Shape& s, const Vector3& origin, const Vector3& dir, float maxDistance,
+                       RaycastHit& hit) {
+    if (s.kind == 0) {
+        Vector3 m = origin - s.p;
+        float b = glm::dot(m, dir);
+        float cc = glm::dot(m, m) - s.r * s.r;
+        if (cc <= 0.f) return false; // starts inside
+        if (b > 0.f) return false;
+        float disc = b * b - cc;
+        if (disc < 0.f) return false;
+        float t = -b - std::sqrt(disc);
+        if (t < 0.f || t > maxDistance) return false;
+        hit.point = origin + dir * t;
+        hit.normal = Normalized(hit.point - s.p);
+        hit.distance = t;
+        hit.collider = s.c;
+        return true;
+    }
+    Vector3 lo0 = s.A * origin + s.p;
+    Vector3 ld = s.A * dir;
+    float scale = Magnitude(ld);
+    if (scale < 1e-12f) return false;
+    Vector3 ldn = ld / scale;
+    float tl;
+    int axis;
+    float sign;
+    if (!rayBox(lo0, ldn, s.blo, s.bhi, tl, axis, sign)) return false;
+    float dist = tl / scale;
+    if (dist > maxDistance) return false;
+    Vector3 n(0.f);
+    if (axis >= 0) n[axis] = sign;
+    hit.point = origin + dir * dist;
+    hit.normal = Normalized(s.q * n);
+    hit.distance = dist;
+    hit.collider = s.c;
     return true;
 }
 

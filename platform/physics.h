@@ -3,6 +3,9 @@
 // A small layer of our own: no rigid-body dynamics.
 #include "platform/scene.h"
 
+#include <glm/mat3x3.hpp>
+
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -47,13 +50,17 @@ public:
     virtual bool contains(const Vector3& p) const = 0;
 
 protected:
+    friend class Physics;
     void OnEnable() override;
     void OnDisable() override;
+    // Which snapshot shape the broad phase keeps for it (0 sphere, 1 box, 2 its own test).
+    unsigned char kind_ = 2;
 };
 
 class BoxCollider : public Collider {
     AQ_COMPONENT(BoxCollider)
 public:
+    BoxCollider() { kind_ = 1; }
     Vector3 center{0.f};
     Vector3 size{1.f};
     void worldBounds(Vector3& lo, Vector3& hi) const override;
@@ -65,6 +72,7 @@ public:
 class SphereCollider : public Collider {
     AQ_COMPONENT(SphereCollider)
 public:
+    SphereCollider() { kind_ = 0; }
     Vector3 center{0.f};
     float radius = 0.5f;
     Vector3 worldCenter() const;
@@ -93,21 +101,20 @@ public:
     bool contains(const Vector3& p) const override;
 };
 
-// Ray casts and trigger overlaps go through a bounding-volume hierarchy over the colliders'
-// world bounds. The hierarchy is rebuilt from the current transforms at most once per frame
-// (at the trigger step, or at the frame's first query), whenever a collider is added or
-// removed, and on SyncTransforms(). A collider moved after that within the same frame is
-// still tested exactly once the broad phase reaches it, but the broad phase sees its bounds
-// where they were at the last sync: call SyncTransforms() after teleporting colliders when
-// a query in the same frame must see the new place.
+// Ray casts and trigger overlaps work on a snapshot of the colliders taken at each sync: at
+// most once per frame (at the trigger step, or at the frame's first query), whenever a
+// collider is added or removed, and on SyncTransforms(). The snapshot holds each collider's
+// world shape (sphere centre and radius; box placement), layer, trigger flag and bounds, and
+// both the broad phase and the exact test read it, so a query's result never depends on the
+// order colliders are visited. Queries therefore see colliders as they were at the last sync:
+// call SyncTransforms() after moving colliders when a query in the same frame must see the
+// new place. The ray itself (origin, direction) is always the caller's. Ground colliders do
+// not move and are tested as they are.
 //
-// Trigger volumes: each frame, a trigger collider overlaps another enabled collider (not on
-// its own object) when the other collider's centre lies inside the trigger's shape. The
-// centre rule keeps the test one point-in-shape check per candidate, which is all the crowd's
-// flee reaction needs. Enter and leave events go to the components of the object that owns
-// the trigger. A collider that is disabled or destroyed while inside a volume leaves it at
-// that moment (the leave event comes then), so no stale entry survives it; a trigger that is
-// itself disabled or destroyed delivers the leave of everything inside it the same way.
+// Spheres and boxes sit in a uniform grid whose cell size follows the colliders' sizes; a
+// ray walks it cell by cell and the nearest-hit walk stops once the next cell starts beyond
+// the best hit. Colliders spanning many cells are tested one by one.
+//
 class Physics {
 public:
     // When true (the default), ray casts also hit trigger volumes.
@@ -136,8 +143,10 @@ public:
     void add(Collider* c);
     void remove(Collider* c);
     const std::vector<Collider*>& colliders() const { return colliders_; }
+    // `ignore`: colliders on that object are skipped (a caster's own collider, whose snapshot
+    // may lag behind where the caster has moved this frame).
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                 int layerMask) const;
+                 int layerMask, const SceneObject* ignore = nullptr) const;
     void raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                     std::vector<RaycastHit>& out) const;
     // Trigger enter and leave events for this frame (the engine calls it once per frame).
@@ -147,16 +156,21 @@ public:
     std::vector<Collider*> inside(const Collider* trigger) const;
 
 private:
-    struct Entry {
+    // A collider as it was at the last sync.
+    struct Shape {
+        unsigned char kind; // as Collider::kind_
+        bool trigger;
+        int layerBit;
         Collider* c;
-        Vector3 lo, hi;
-    };
-    struct Node {
-        Vector3 lo, hi;
-        int first; // leaf: first index into items_; inner: left child
-        int count; // > 0: leaf with `count` items; 0: inner node
-        int right; // inner: right child
-        int axis;  // inner: the split axis
+        const SceneObject* owner;
+        Vector3 lo, hi; // world bounds
+        // Sphere: centre `p`, radius `r`. Box: local = A * world + p, local box [blo, bhi],
+        // world rotation `q` for the normal.
+        Vector3 p;
+        float r;
+        glm::mat3 A;
+        Vector3 blo, bhi;
+        Quaternion q;
     };
     // A trigger volume and the colliders inside it, in order of entry.
     struct Volume {
@@ -168,19 +182,56 @@ private:
         Ref<Collider> trigger, other;
         bool enter;
     };
-    bool accepts(const Collider* c, int layerMask) const;
+    bool accepts(const Shape& s, int layerMask) const;
     void ensure() const;
-    int build(int begin, int end) const;
-    template <class F> void traverseRay(const Vector3& o, const Vector3& d, float& maxT, F&& leaf) const;
+    template <class F> void walkRay(const Vector3& o, const Vector3& d, float maxT, F&& visit) const;
+    template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     static void deliver(std::vector<Event>& events);
+
+    friend class SphereCollider;
+    friend class BoxCollider;
+    static bool hitShape(const Shape& s, const Vector3& o, const Vector3& d, float maxT, RaycastHit& hit);
+    static void snapSphere(const SphereCollider& c, Shape& s);
+    static void snapBox(const BoxCollider& c, Shape& s);
+    // One level of the grid: cells `cell` wide from gridLo_, `dims` cells along each axis.
+    struct Level {
+        float cell = 1.f, inv = 1.f;
+        int dims[3] = {1, 1, 1};
+        int count = 0;            // colliders registered at this level
+        Vector3 lo{0.f}, hi{0.f}; // their bounds: rays clip to them
+    };
+    static constexpr int kLevels = 3;
+    void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
+    int cellCoord(const Level& L, float v, int axis) const {
+        float f = std::floor((v - gridLo_[axis]) * L.inv);
+        if (!(f >= 0.f)) return 0; // also NaN
+        if (f >= static_cast<float>(L.dims[axis] - 1)) return L.dims[axis] - 1;
+        return static_cast<int>(f);
+    }
+    size_t cellIndex(int level, int x, int y, int z) const {
+        unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+                     static_cast<unsigned>(z) * 83492791u ^ static_cast<unsigned>(level) * 2654435761u;
+        return static_cast<size_t>(h) & mask_;
+    }
+    unsigned nextQuery() const;
 
     std::vector<Collider*> colliders_;
     std::vector<Volume> volumes_;
-    // Broad phase (rebuilt lazily, hence mutable behind const queries).
-    mutable std::vector<Entry> entries_;
-    mutable std::vector<int> items_;
-    mutable std::vector<Node> nodes_;
-    mutable std::vector<int> unbounded_; // infinite or oversized bounds: tested linearly
+    // Snapshot and grid (rebuilt lazily, hence mutable behind const queries).
+    mutable std::vector<Shape> shapes_;
+    mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
+    mutable std::vector<int> linear_;    // spheres and boxes too big for the grid
+    mutable std::vector<int> cellStart_; // buckets + 1 offsets into cellItems_ (cells are hashed)
+    mutable std::vector<int> cellItems_;
+    mutable std::vector<int> scratch_, fill_;
+    mutable std::vector<float> extents_;
+    mutable Vector3 gridLo_{0.f};
+    mutable Level levels_[kLevels];
+    mutable std::vector<unsigned char> levelOf_;
+    mutable size_t mask_ = 0; // buckets - 1
+    // Per-query stamps: a collider met in several cells is tested once.
+    mutable std::vector<unsigned> stamp_;
+    mutable unsigned query_ = 0;
     mutable bool dirty_ = true;
     mutable long syncedFrame_ = -1;
     // Scratch for the trigger step.

@@ -202,6 +202,49 @@ TEST(BroadPhase, AgreesWithTestingEveryColliderAndFollowsMovedColliders) {
     check("after a removal");
 }
 
+// Queries see colliders where the last sync put them, in shape, layer and bounds alike, so
+// a ray gets the same answer whichever way the grid is walked.
+TEST(BroadPhase, SameFrameMoveIsSeenOnlyAfterSyncTransforms) {
+    Engine engine;
+    engine.CreateScene("s");
+    SceneObject* near = SceneObject::Create("near");
+    near->transform().localPosition = {0, 0, 2};
+    near->AddComponent<SphereCollider>();
+    SceneObject* far = SceneObject::Create("far");
+    far->transform().localPosition = {0, 0, 6};
+    far->AddComponent<BoxCollider>();
+    for (int i = 0; i < 20; ++i) // enough company for a real grid
+        SceneObject::Create("x")->AddComponent<SphereCollider>()->transform().localPosition = {
+            5.f + static_cast<float>(i), 5, 0};
+    engine.Step(0.02f);
+    RaycastHit h;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, vec3::forward, h, 20.f));
+    EXPECT_EQ(h.collider->gameObject().name, "near");
+
+    near->transform().localPosition = {0, 3, 2}; // out of the ray's way
+    far->transform().localPosition = {0, 0, 1.f};
+    far->transform().localScale = {1, 1, 0.5f};
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, vec3::forward, h, 20.f));
+    EXPECT_EQ(h.collider->gameObject().name, "near") << "still where the frame began";
+    EXPECT_FLOAT_EQ(h.distance, 1.5f);
+    EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, vec3::forward, 20.f).size(), 2u);
+
+    Physics::SyncTransforms();
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, vec3::forward, h, 20.f));
+    EXPECT_EQ(h.collider->gameObject().name, "far");
+    EXPECT_FLOAT_EQ(h.distance, 0.75f);
+    EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, vec3::forward, 20.f).size(), 1u);
+
+    far->layer = 8; // layers are part of the snapshot too
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, vec3::forward, 20.f, 1 << 0));
+    engine.Step(0.02f);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, vec3::forward, 20.f, 1 << 0));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, vec3::forward, 20.f, 1 << 8));
+    // The caster's own collider can be left out (the school's push ray).
+    EXPECT_FALSE(engine.physics().raycast({0, 0, 0}, vec3::forward, h, 20.f, -1, far));
+    EXPECT_TRUE(engine.physics().raycast({0, 0, 0}, vec3::forward, h, 20.f, -1, near));
+}
+
 TEST(BroadPhase, NonAllocatingCastReusesTheCallersBuffer) {
     Engine engine;
     engine.CreateScene("s");
