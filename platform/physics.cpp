@@ -161,6 +161,24 @@ void Physics::snapBox(const BoxCollider& c, Shape& s) {
     s.q = c.transform().rotation();
 }
 
+// A box's world bounds from its snapshot map (local = A * world + p), instead of eight
+// transformed corners: a large share of a sync's cost with many boxes. False when the map
+// does not invert (a zero scale), for the caller to fall back on the corners.
+bool Physics::boxBounds(const BoxCollider& c, Shape& s) {
+    glm::mat3 M = glm::inverse(s.A);
+    Vector3 wc = M * (c.center - s.p);
+    Vector3 h = c.size * 0.5f;
+    Vector3 e =
+        glm::abs(M[0]) * std::fabs(h.x) + glm::abs(M[1]) * std::fabs(h.y) + glm::abs(M[2]) * std::fabs(h.z);
+    if (!finite(wc) || !finite(e)) return false;
+    // Rounding slack, so the bounds never cut a hair off the shape the exact test sees.
+    float pad = 1e-5f * (std::max(std::fabs(wc.x), std::max(std::fabs(wc.y), std::fabs(wc.z))) +
+                         std::max(e.x, std::max(e.y, e.z)));
+    s.lo = wc - e - Vector3(pad);
+    s.hi = wc + e + Vector3(pad);
+    return true;
+}
+
 void Physics::sync() const {
     shapes_.clear();
     unbounded_.clear();
@@ -179,8 +197,11 @@ void Physics::sync() const {
             snapSphere(static_cast<const SphereCollider&>(*c), s);
             s.lo = s.p - Vector3(s.r);
             s.hi = s.p + Vector3(s.r);
+        } else if (s.kind == 1) {
+            const auto& b = static_cast<const BoxCollider&>(*c);
+            snapBox(b, s);
+            if (!boxBounds(b, s)) c->worldBounds(s.lo, s.hi);
         } else {
-            if (s.kind == 1) snapBox(static_cast<const BoxCollider&>(*c), s);
             c->worldBounds(s.lo, s.hi);
         }
         int idx = static_cast<int>(shapes_.size());
@@ -223,8 +244,10 @@ void Physics::sync() const {
     cellItems_.clear();
     for (Level& L : levels_) {
         L.count = 0;
-        L.lo = Vector3(kInfinity);
-        L.hi = Vector3(-kInfinity);
+        for (int a = 0; a < 3; ++a) {
+            L.lo[a] = kInfinity;
+            L.hi[a] = -kInfinity;
+        }
     }
     if (!scratch_.empty()) {
         // Finest cells about three times the median collider, so a short ray meets a few cells
@@ -242,13 +265,15 @@ void Physics::sync() const {
         float span = std::max(w.x, std::max(w.y, w.z));
         // The floor keeps the cell coordinates small.
         float cell = std::max(kCellsPerMedian * *mid, std::max(span / 2048.f, 1e-3f));
-        gridLo_ = lo;
+        gridLo_[0] = lo.x;
+        gridLo_[1] = lo.y;
+        gridLo_[2] = lo.z;
         for (int l = 0; l < kLevels; ++l, cell *= 4.f) {
             Level& L = levels_[l];
             L.cell = cell;
             L.inv = 1.f / cell;
             for (int a = 0; a < 3; ++a)
-                L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a] / cell))));
+                L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a]) / cell)));
         }
         levelOf_.resize(shapes_.size());
         size_t keep = 0, registrations = 0;
@@ -268,8 +293,13 @@ void Physics::sync() const {
             }
             levelOf_[static_cast<size_t>(i)] = static_cast<unsigned char>(l);
             ++levels_[l].count;
-            levels_[l].lo = glm::min(levels_[l].lo, sh.lo);
-            levels_[l].hi = glm::max(levels_[l].hi, sh.hi);
+            Level& L = levels_[l];
+            L.lo[0] = std::min(L.lo[0], sh.lo.x);
+            L.lo[1] = std::min(L.lo[1], sh.lo.y);
+            L.lo[2] = std::min(L.lo[2], sh.lo.z);
+            L.hi[0] = std::max(L.hi[0], sh.hi.x);
+            L.hi[1] = std::max(L.hi[1], sh.hi.y);
+            L.hi[2] = std::max(L.hi[2], sh.hi.z);
             scratch_[keep++] = i;
             registrations += static_cast<size_t>(n);
         }
@@ -304,10 +334,12 @@ void Physics::sync() const {
 void Physics::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
     // A little slack, so a hit point rounded onto a cell face still finds its collider.
     float pad = L.cell * 1e-4f;
-    for (int a = 0; a < 3; ++a) {
-        r[a] = cellCoord(L, lo[a] - pad, a);
-        r[a + 3] = cellCoord(L, hi[a] + pad, a);
-    }
+    r[0] = cellCoord(L, lo.x - pad, 0);
+    r[1] = cellCoord(L, lo.y - pad, 1);
+    r[2] = cellCoord(L, lo.z - pad, 2);
+    r[3] = cellCoord(L, hi.x + pad, 0);
+    r[4] = cellCoord(L, hi.y + pad, 1);
+    r[5] = cellCoord(L, hi.z + pad, 2);
 }
 
 unsigned Physics::nextQuery() const {
@@ -329,13 +361,17 @@ void Physics::ensure() const {
 // Walks the grid cells the ray crosses within [0, maxT] in order (3D DDA), level by level.
 // `visit(first, last)` gets a cell's item range and returns the distance beyond which nothing
 // more is wanted (the best hit so far, or maxT).
-template <class F> void Physics::walkRay(const Vector3& o, const Vector3& d, float maxT, F&& visit) const {
+template <class F>
+void Physics::walkRay(const Vector3& origin, const Vector3& dir, const Vector3& invDir, float maxT,
+                      F&& visit) const {
     if (cellStart_.empty()) return;
+    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z},
+                inv[3] = {invDir.x, invDir.y, invDir.z};
+    const float* glo = gridLo_;
     float limit = maxT;
     for (int l = 0; l < kLevels; ++l) {
         const Level& L = levels_[l];
         if (L.count == 0) continue;
-        Vector3 glo = gridLo_;
         float tEnter = 0.f, tExit = limit;
         bool miss = false;
         // Only the stretch of the ray inside this level's colliders' bounds matters.
@@ -344,25 +380,24 @@ template <class F> void Physics::walkRay(const Vector3& o, const Vector3& d, flo
                 if (o[a] < L.lo[a] || o[a] > L.hi[a]) miss = true;
                 continue;
             }
-            float ta = (L.lo[a] - o[a]) / d[a], tb = (L.hi[a] - o[a]) / d[a];
+            float ta = (L.lo[a] - o[a]) * inv[a], tb = (L.hi[a] - o[a]) * inv[a];
             if (ta > tb) std::swap(ta, tb);
             tEnter = std::max(tEnter, ta);
             tExit = std::min(tExit, tb);
         }
         if (miss || !(tEnter <= tExit)) continue;
-        Vector3 p = o + d * tEnter;
         int c[3], step[3];
         float tMax[3], tDelta[3];
         for (int a = 0; a < 3; ++a) {
-            c[a] = cellCoord(L, p[a], a);
+            c[a] = cellCoord(L, o[a] + d[a] * tEnter, a);
             if (d[a] > 0.f) {
                 step[a] = 1;
-                tMax[a] = (glo[a] + static_cast<float>(c[a] + 1) * L.cell - o[a]) / d[a];
-                tDelta[a] = L.cell / d[a];
+                tMax[a] = (glo[a] + static_cast<float>(c[a] + 1) * L.cell - o[a]) * inv[a];
+                tDelta[a] = L.cell * inv[a];
             } else if (d[a] < 0.f) {
                 step[a] = -1;
-                tMax[a] = (glo[a] + static_cast<float>(c[a]) * L.cell - o[a]) / d[a];
-                tDelta[a] = -L.cell / d[a];
+                tMax[a] = (glo[a] + static_cast<float>(c[a]) * L.cell - o[a]) * inv[a];
+                tDelta[a] = -L.cell * inv[a];
             } else {
                 step[a] = 0;
                 tMax[a] = kInfinity;
@@ -445,7 +480,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         if (hitShape(s, origin, dir, maxT, h)) consider(h);
     }
     unsigned q = nextQuery();
-    walkRay(origin, dir, maxT, [&](int first, int last) {
+    walkRay(origin, dir, inv, maxT, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
             int i = cellItems_[static_cast<size_t>(j)];
             if (stamp_[static_cast<size_t>(i)] == q) continue;
@@ -483,7 +518,7 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
             out.push_back(h);
     }
     unsigned q = nextQuery();
-    walkRay(origin, dir, maxDistance, [&](int first, int last) {
+    walkRay(origin, dir, inv, maxDistance, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
             int i = cellItems_[static_cast<size_t>(j)];
             if (stamp_[static_cast<size_t>(i)] == q) continue;

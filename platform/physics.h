@@ -184,7 +184,8 @@ private:
     };
     bool accepts(const Shape& s, int layerMask) const;
     void ensure() const;
-    template <class F> void walkRay(const Vector3& o, const Vector3& d, float maxT, F&& visit) const;
+    template <class F>
+    void walkRay(const Vector3& o, const Vector3& d, const Vector3& inv, float maxT, F&& visit) const;
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     static void deliver(std::vector<Event>& events);
 
@@ -193,18 +194,20 @@ private:
     static bool hitShape(const Shape& s, const Vector3& o, const Vector3& d, float maxT, RaycastHit& hit);
     static void snapSphere(const SphereCollider& c, Shape& s);
     static void snapBox(const BoxCollider& c, Shape& s);
+    static bool boxBounds(const BoxCollider& c, Shape& s);
     // One level of the grid: cells `cell` wide from gridLo_, `dims` cells along each axis.
     struct Level {
         float cell = 1.f, inv = 1.f;
         int dims[3] = {1, 1, 1};
-        int count = 0;            // colliders registered at this level
-        Vector3 lo{0.f}, hi{0.f}; // their bounds: rays clip to them
+        int count = 0;                                          // colliders registered at this level
+        float lo[3] = {0.f, 0.f, 0.f}, hi[3] = {0.f, 0.f, 0.f}; // their bounds: rays clip to them
     };
     static constexpr int kLevels = 3;
     void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
     int cellCoord(const Level& L, float v, int axis) const {
-        float f = std::floor((v - gridLo_[axis]) * L.inv);
-        if (!(f >= 0.f)) return 0; // also NaN
+        // Truncation is the floor here: negatives (and NaN) stop at the first test.
+        float f = (v - gridLo_[axis]) * L.inv;
+        if (!(f >= 0.f)) return 0;
         if (f >= static_cast<float>(L.dims[axis] - 1)) return L.dims[axis] - 1;
         return static_cast<int>(f);
     }
@@ -225,7 +228,7 @@ private:
     mutable std::vector<int> cellItems_;
     mutable std::vector<int> scratch_, fill_;
     mutable std::vector<float> extents_;
-    mutable Vector3 gridLo_{0.f};
+    mutable float gridLo_[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
     mutable Level levels_[kLevels];
     mutable std::vector<unsigned char> levelOf_;
     mutable size_t mask_ = 0; // buckets - 1
