@@ -123,6 +123,25 @@ inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const 
     return t0 <= t1;
 }
 
+// Ray against a sphere; a ray starting inside reports nothing.
+inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
+                      float maxDistance, RaycastHit& hit) {
+    Vector3 m = origin - c;
+    float b = glm::dot(m, dir);
+    float cc = glm::dot(m, m) - r * r;
+    if (cc <= 0.f) return false; // starts inside
+    if (b > 0.f) return false;
+    float disc = b * b - cc;
+    if (disc < 0.f) return false;
+    float t = -b - std::sqrt(disc);
+    if (t < 0.f || t > maxDistance) return false;
+    hit.point = origin + dir * t;
+    hit.normal = Normalized(hit.point - c);
+    hit.distance = t;
+    hit.collider = col;
+    return true;
+}
+
 // World to local of a transform chain as one affine map: local = A * world + b.
 void worldToLocal(const Transform& t, glm::mat3& A, Vector3& b) {
     glm::mat3 Ap(1.f);
@@ -185,6 +204,8 @@ void Physics::sync() const {
     linear_.clear();
     scratch_.clear();
     shapes_.reserve(colliders_.size());
+    hot_.clear();
+    hot_.reserve(colliders_.size());
     for (Collider* c : colliders_) {
         Shape s{};
         s.kind = c->kind_;
@@ -206,6 +227,7 @@ void Physics::sync() const {
         }
         int idx = static_cast<int>(shapes_.size());
         shapes_.push_back(s);
+        hot_.push_back(Hot{s.p, s.r, s.layerBit, s.kind, s.trigger, s.c, s.owner});
         if (s.kind == 2)
             unbounded_.push_back(idx);
         else if (!finite(s.lo) || !finite(s.hi))
@@ -485,11 +507,16 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             int i = cellItems_[static_cast<size_t>(j)];
             if (stamp_[static_cast<size_t>(i)] == q) continue;
             stamp_[static_cast<size_t>(i)] = q;
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (!accepts(s, layerMask) || s.owner == ignore) continue;
-            if (s.kind == 1 && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+            const Hot& hs = hot_[static_cast<size_t>(i)];
+            if (!(layerMask & hs.layerBit) || (hs.trigger && !queriesHitTriggers) || hs.owner == ignore)
+                continue;
             RaycastHit h;
-            if (hitShape(s, origin, dir, maxT, h)) consider(h);
+            if (hs.kind == 0) {
+                if (sphereHit(hs.p, hs.r, hs.c, origin, dir, maxT, h)) consider(h);
+                continue;
+            }
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h);
         }
         return maxT;
     });
@@ -738,22 +765,7 @@ bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float ma
 // query and a collider asked directly agree to the last bit.
 bool Physics::hitShape(const Shape& s, const Vector3& origin, const Vector3& dir, float maxDistance,
                        RaycastHit& hit) {
-    if (s.kind == 0) {
-        Vector3 m = origin - s.p;
-        float b = glm::dot(m, dir);
-        float cc = glm::dot(m, m) - s.r * s.r;
-        if (cc <= 0.f) return false; // starts inside
-        if (b > 0.f) return false;
-        float disc = b * b - cc;
-        if (disc < 0.f) return false;
-        float t = -b - std::sqrt(disc);
-        if (t < 0.f || t > maxDistance) return false;
-        hit.point = origin + dir * t;
-        hit.normal = Normalized(hit.point - s.p);
-        hit.distance = t;
-        hit.collider = s.c;
-        return true;
-    }
+    if (s.kind == 0) return sphereHit(s.p, s.r, s.c, origin, dir, maxDistance, hit);
     Vector3 lo0 = s.A * origin + s.p;
     Vector3 ld = s.A * dir;
     float scale = Magnitude(ld);

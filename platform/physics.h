@@ -195,6 +195,17 @@ private:
     static void snapSphere(const SphereCollider& c, Shape& s);
     static void snapBox(const BoxCollider& c, Shape& s);
     static bool boxBounds(const BoxCollider& c, Shape& s);
+    // What the grid walk reads of every collider it meets, packed for the cache (the full
+    // shape is read for boxes only).
+    struct Hot {
+        Vector3 p; // sphere centre
+        float r;   // sphere radius
+        int layerBit;
+        unsigned char kind;
+        bool trigger;
+        Collider* c;
+        const SceneObject* owner;
+    };
     // One level of the grid: cells `cell` wide from gridLo_, `dims` cells along each axis.
     struct Level {
         float cell = 1.f, inv = 1.f;
@@ -222,6 +233,7 @@ private:
     std::vector<Volume> volumes_;
     // Snapshot and grid (rebuilt lazily, hence mutable behind const queries).
     mutable std::vector<Shape> shapes_;
+    mutable std::vector<Hot> hot_;       // parallel to shapes_
     mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
     mutable std::vector<int> linear_;    // spheres and boxes too big for the grid
     mutable std::vector<int> cellStart_; // buckets + 1 offsets into cellItems_ (cells are hashed)
