@@ -345,7 +345,11 @@ void Physics::sync() const {
         for (size_t k = 1; k <= buckets; ++k) cellStart_[k] += cellStart_[k - 1];
         cellItems_.resize(static_cast<size_t>(cellStart_[buckets]));
         fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-        for (int i : scratch_) each(i, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = i; });
+        for (int i : scratch_) {
+            const Shape& sh = shapes_[static_cast<size_t>(i)];
+            CellItem item{sh.p.x, sh.p.y, sh.p.z, sh.kind == 0 ? sh.r : -1.f, i};
+            each(i, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = item; });
+        }
     }
     stamp_.assign(shapes_.size(), 0u);
     query_ = 0;
@@ -447,7 +451,7 @@ template <class F> void Physics::forBox(const Vector3& lo, const Vector3& hi, F&
     if (cellStart_.empty()) return;
     unsigned q = nextQuery();
     auto item = [&](int j) {
-        int i = cellItems_[static_cast<size_t>(j)];
+        int i = cellItems_[static_cast<size_t>(j)].i;
         if (stamp_[static_cast<size_t>(i)] == q) return;
         stamp_[static_cast<size_t>(i)] = q;
         visit(i);
@@ -504,17 +508,25 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     unsigned q = nextQuery();
     walkRay(origin, dir, inv, maxT, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
-            int i = cellItems_[static_cast<size_t>(j)];
+            const CellItem& it = cellItems_[static_cast<size_t>(j)];
+            int i = it.i;
+            RaycastHit h;
+            if (it.r >= 0.f) {
+                // A sphere: the geometry first, from the cell itself; most are misses. Meeting
+                // it again in another cell gives the same distance, which changes nothing.
+                if (!sphereHit(Vector3(it.x, it.y, it.z), it.r, nullptr, origin, dir, maxT, h)) continue;
+                const Hot& hs = hot_[static_cast<size_t>(i)];
+                if (!(layerMask & hs.layerBit) || (hs.trigger && !queriesHitTriggers) || hs.owner == ignore)
+                    continue;
+                h.collider = hs.c;
+                consider(h);
+                continue;
+            }
             if (stamp_[static_cast<size_t>(i)] == q) continue;
             stamp_[static_cast<size_t>(i)] = q;
             const Hot& hs = hot_[static_cast<size_t>(i)];
             if (!(layerMask & hs.layerBit) || (hs.trigger && !queriesHitTriggers) || hs.owner == ignore)
                 continue;
-            RaycastHit h;
-            if (hs.kind == 0) {
-                if (sphereHit(hs.p, hs.r, hs.c, origin, dir, maxT, h)) consider(h);
-                continue;
-            }
             const Shape& s = shapes_[static_cast<size_t>(i)];
             if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h);
         }
@@ -547,7 +559,7 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     unsigned q = nextQuery();
     walkRay(origin, dir, inv, maxDistance, [&](int first, int last) {
         for (int j = first; j < last; ++j) {
-            int i = cellItems_[static_cast<size_t>(j)];
+            int i = cellItems_[static_cast<size_t>(j)].i;
             if (stamp_[static_cast<size_t>(i)] == q) continue;
             stamp_[static_cast<size_t>(i)] = q;
             const Shape& s = shapes_[static_cast<size_t>(i)];

@@ -237,7 +237,13 @@ private:
     mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
     mutable std::vector<int> linear_;    // spheres and boxes too big for the grid
     mutable std::vector<int> cellStart_; // buckets + 1 offsets into cellItems_ (cells are hashed)
-    mutable std::vector<int> cellItems_;
+    // A cell's entry: a sphere's centre and radius inline (radius < 0: not a sphere), so the
+    // walk rejects most spheres without touching anything else.
+    struct CellItem {
+        float x, y, z, r;
+        int i;
+    };
+    mutable std::vector<CellItem> cellItems_;
     mutable std::vector<int> scratch_, fill_;
     mutable std::vector<float> extents_;
     mutable float gridLo_[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
