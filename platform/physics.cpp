@@ -299,12 +299,13 @@ void Physics::sync() const {
         }
         levelOf_.resize(shapes_.size());
         size_t keep = 0, registrations = 0;
+        ranges_.resize(scratch_.size());
         for (int i : scratch_) {
             const Shape& sh = shapes_[static_cast<size_t>(i)];
             int l = 0;
             long n = 0;
+            int r[6];
             for (; l < kLevels; ++l) {
-                int r[6];
                 cellRange(levels_[l], sh.lo, sh.hi, r);
                 n = static_cast<long>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
                 if (n <= kMaxCellsPerCollider) break;
@@ -322,6 +323,7 @@ void Physics::sync() const {
             L.hi[0] = std::max(L.hi[0], sh.hi.x);
             L.hi[1] = std::max(L.hi[1], sh.hi.y);
             L.hi[2] = std::max(L.hi[2], sh.hi.z);
+            std::copy(r, r + 6, ranges_[keep].begin());
             scratch_[keep++] = i;
             registrations += static_cast<size_t>(n);
         }
@@ -333,22 +335,22 @@ void Physics::sync() const {
         mask_ = buckets - 1;
         cellStart_.assign(buckets + 1, 0);
         // Two passes (count, then fill) into one flat array: no per-cell allocations.
-        auto each = [&](int i, auto&& f) {
-            int l = levelOf_[static_cast<size_t>(i)];
-            int r[6];
-            cellRange(levels_[l], shapes_[static_cast<size_t>(i)].lo, shapes_[static_cast<size_t>(i)].hi, r);
+        auto each = [&](size_t at, auto&& f) {
+            int l = levelOf_[static_cast<size_t>(scratch_[at])];
+            const std::array<int, 6>& r = ranges_[at];
             for (int z = r[2]; z <= r[5]; ++z)
                 for (int y = r[1]; y <= r[4]; ++y)
                     for (int x = r[0]; x <= r[3]; ++x) f(cellIndex(l, x, y, z));
         };
-        for (int i : scratch_) each(i, [&](size_t k) { ++cellStart_[k + 1]; });
+        for (size_t at = 0; at < scratch_.size(); ++at) each(at, [&](size_t k) { ++cellStart_[k + 1]; });
         for (size_t k = 1; k <= buckets; ++k) cellStart_[k] += cellStart_[k - 1];
         cellItems_.resize(static_cast<size_t>(cellStart_[buckets]));
         fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-        for (int i : scratch_) {
+        for (size_t at = 0; at < scratch_.size(); ++at) {
+            int i = scratch_[at];
             const Shape& sh = shapes_[static_cast<size_t>(i)];
             CellItem item{sh.p.x, sh.p.y, sh.p.z, sh.kind == 0 ? sh.r : -1.f, i};
-            each(i, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = item; });
+            each(at, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = item; });
         }
     }
     stamp_.assign(shapes_.size(), 0u);

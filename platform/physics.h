@@ -5,6 +5,7 @@
 
 #include <glm/mat3x3.hpp>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -249,7 +250,8 @@ private:
     mutable float gridLo_[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
     mutable Level levels_[kLevels];
     mutable std::vector<unsigned char> levelOf_;
-    mutable size_t mask_ = 0; // buckets - 1
+    mutable std::vector<std::array<int, 6>> ranges_; // cell ranges, parallel to scratch_ at a sync
+    mutable size_t mask_ = 0;                        // buckets - 1
     // Per-query stamps: a collider met in several cells is tested once.
     mutable std::vector<unsigned> stamp_;
     mutable unsigned query_ = 0;
