@@ -109,13 +109,22 @@ public:
 // both the broad phase and the exact test read it, so a query's result never depends on the
 // order colliders are visited. Queries therefore see colliders as they were at the last sync:
 // call SyncTransforms() after moving colliders when a query in the same frame must see the
-// new place. The ray itself (origin, direction) is always the caller's. Ground colliders do
-// not move and are tested as they are.
+// new place. The ray itself (origin, direction) is always the caller's. Ground colliders are
+// meant to stay put: they run their own test on their transform, behind their bounds from
+// the last sync.
 //
-// Spheres and boxes sit in a uniform grid whose cell size follows the colliders' sizes; a
-// ray walks it cell by cell and the nearest-hit walk stops once the next cell starts beyond
-// the best hit. Colliders spanning many cells are tested one by one.
+// Spheres and boxes sit in a uniform grid (three levels, each four times as coarse, cells
+// hashed into a table) whose cell size follows the colliders' sizes; a ray walks each level
+// cell by cell and the nearest-hit walk stops once the next cell starts beyond the best hit.
+// Colliders spanning many cells even at the coarsest level are tested one by one.
 //
+// Trigger volumes: each frame, a trigger collider overlaps another enabled collider (not on
+// its own object) when the other collider's centre lies inside the trigger's shape. The
+// centre rule keeps the test one point-in-shape check per candidate, which is all the crowd's
+// flee reaction needs. Enter and leave events go to the components of the object that owns
+// the trigger. A collider that is disabled or destroyed while inside a volume leaves it at
+// that moment (the leave event comes then), so no stale entry survives it; a trigger that is
+// itself disabled or destroyed delivers the leave of everything inside it the same way.
 class Physics {
 public:
     // When true (the default), ray casts also hit trigger volumes.
