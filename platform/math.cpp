@@ -11,12 +11,6 @@ float Distance(const Vector3& a, const Vector3& b) {
     return Magnitude(a - b);
 }
 
-Vector3 Normalized(const Vector3& v) {
-    float m = Magnitude(v);
-    if (m > kNormalizeEpsilon) return v / m;
-    return vec3::zero;
-}
-
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
     Vector3 d = target - current;
     float dist = Magnitude(d);
@@ -86,12 +80,6 @@ Vector3 EulerAngles(const Quaternion& qIn) {
         ez = 0.f;
     }
     return {wrap360(ex * kRad2Deg), wrap360(ey * kRad2Deg), wrap360(ez * kRad2Deg)};
-}
-
-Quaternion Normalized(const Quaternion& q) {
-    float m = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    if (m < 1e-12f) return identityRotation();
-    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
 }
 
 Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {

@@ -35,8 +35,13 @@ inline Quaternion identityRotation() {
 
 float Magnitude(const Vector3& v);
 float Distance(const Vector3& a, const Vector3& b);
-// Unit vector, or zero when the length is 0.00001 or less.
-Vector3 Normalized(const Vector3& v);
+// Unit vector, or zero when the length is 0.00001 or less. Inline: the school and the ray
+// casts normalise several vectors per member and frame.
+inline Vector3 Normalized(const Vector3& v) {
+    float m = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (m > kNormalizeEpsilon) return v / m;
+    return Vector3(0.f);
+}
 // Moves `current` toward `target` by at most `maxDelta`; reaches it when closer than that.
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t); // t clamped to [0, 1]
@@ -57,6 +62,10 @@ Quaternion AngleAxis(float degrees, const Vector3& axis);
 // Spherical interpolation along the shorter arc; t clamped to [0, 1].
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
 float QuaternionAngle(const Quaternion& a, const Quaternion& b); // degrees
-Quaternion Normalized(const Quaternion& q);
+inline Quaternion Normalized(const Quaternion& q) {
+    float m = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (m < 1e-12f) return identityRotation();
+    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
+}
 
 } // namespace aq
