@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace aq {
 bool Physics::queriesHitTriggers = true;
@@ -69,6 +70,7 @@ Physics::~Physics() = default;
 void Physics::add(Collider* c) {
     if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
     colliders_.push_back(c);
+    cache_.emplace_back();
     if (c->isTrigger) volumes_.push_back(Volume{c, {}, {}});
     dirty_ = true;
 }
@@ -76,6 +78,7 @@ void Physics::add(Collider* c) {
 void Physics::remove(Collider* c) {
     auto it = std::find(colliders_.begin(), colliders_.end(), c);
     if (it == colliders_.end()) return;
+    cache_.erase(cache_.begin() + (it - colliders_.begin()));
     colliders_.erase(it);
     dirty_ = true;
     // Whatever `c` was inside leaves it now, and a vanishing volume empties: the other side
@@ -198,6 +201,55 @@ bool Physics::boxBounds(const BoxCollider& c, Shape& s) {
     return true;
 }
 
+// Everything a sphere's or box's snapshot geometry is computed from, compared bit for bit:
+// equal inputs give a bit-identical snapshot, so an unchanged collider reuses its last one.
+void Physics::snapParams(const Collider& c, float params[6]) {
+    if (c.kind_ == 0) {
+        const auto& sc = static_cast<const SphereCollider&>(c);
+        const float v[6] = {sc.center.x, sc.center.y, sc.center.z, sc.radius, 0.f, 0.f};
+        std::memcpy(params, v, sizeof v);
+    } else {
+        const auto& bc = static_cast<const BoxCollider&>(c);
+        const float v[6] = {bc.center.x, bc.center.y, bc.center.z, bc.size.x, bc.size.y, bc.size.z};
+        std::memcpy(params, v, sizeof v);
+    }
+}
+
+namespace {
+void linkValues(const Transform& t, float v[10]) {
+    std::memcpy(v, &t.localPosition, 3 * sizeof(float));
+    std::memcpy(v + 3, &t.localRotation, 4 * sizeof(float));
+    std::memcpy(v + 7, &t.localScale, 3 * sizeof(float));
+}
+} // namespace
+
+bool Physics::snapUnchanged(const Collider& c, const SnapCache& k) {
+    if (!k.valid) return false;
+    size_t n = 0;
+    for (const Transform* t = &c.transform(); t; t = t->parent(), ++n) {
+        if (n >= k.chain.size() || k.chain[n].t != t) return false;
+        float v[10];
+        linkValues(*t, v);
+        if (std::memcmp(v, k.chain[n].v, sizeof v) != 0) return false;
+    }
+    if (n != k.chain.size()) return false;
+    float p[6];
+    snapParams(c, p);
+    return std::memcmp(p, k.params, sizeof p) == 0;
+}
+
+void Physics::snapRemember(const Collider& c, SnapCache& k) {
+    k.chain.clear();
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        SnapLink l;
+        l.t = t;
+        linkValues(*t, l.v);
+        k.chain.push_back(l);
+    }
+    snapParams(c, k.params);
+    k.valid = true;
+}
+
 void Physics::sync() const {
     shapes_.clear();
     unbounded_.clear();
@@ -206,25 +258,51 @@ void Physics::sync() const {
     shapes_.reserve(colliders_.size());
     hot_.clear();
     hot_.reserve(colliders_.size());
-    for (Collider* c : colliders_) {
+    for (size_t ci = 0; ci < colliders_.size(); ++ci) {
+        Collider* c = colliders_[ci];
         Shape s{};
         s.kind = c->kind_;
+        if (s.kind == 2) {
+            c->worldBounds(s.lo, s.hi);
+        } else {
+            SnapCache& cached = cache_[ci];
+            bool reuse = false, remember = false;
+            if (cached.skip > 0) {
+                --cached.skip;
+            } else if (snapUnchanged(*c, cached)) {
+                reuse = true;
+                cached.backoff = 0;
+            } else if (cached.valid) {
+                // Moved since it was remembered: likely to move again.
+                cached.valid = false;
+                cached.backoff = static_cast<unsigned char>(std::min(cached.backoff * 2 + 1, 15));
+                cached.skip = cached.backoff;
+            } else {
+                remember = true;
+            }
+            if (reuse) {
+                s = cached.shape;
+            } else {
+                if (s.kind == 0) {
+                    snapSphere(static_cast<const SphereCollider&>(*c), s);
+                    s.lo = s.p - Vector3(s.r);
+                    s.hi = s.p + Vector3(s.r);
+                } else {
+                    const auto& b = static_cast<const BoxCollider&>(*c);
+                    snapBox(b, s);
+                    if (!boxBounds(b, s)) c->worldBounds(s.lo, s.hi);
+                }
+                if (remember) {
+                    snapRemember(*c, cached);
+                    cached.shape = s;
+                }
+            }
+        }
         s.trigger = c->isTrigger;
         int layer = c->gameObject().layer;
         s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
         s.c = c;
         s.owner = &c->gameObject();
-        if (s.kind == 0) {
-            snapSphere(static_cast<const SphereCollider&>(*c), s);
-            s.lo = s.p - Vector3(s.r);
-            s.hi = s.p + Vector3(s.r);
-        } else if (s.kind == 1) {
-            const auto& b = static_cast<const BoxCollider&>(*c);
-            snapBox(b, s);
-            if (!boxBounds(b, s)) c->worldBounds(s.lo, s.hi);
-        } else {
-            c->worldBounds(s.lo, s.hi);
-        }
         int idx = static_cast<int>(shapes_.size());
         shapes_.push_back(s);
         hot_.push_back(Hot{s.p, s.r, s.layerBit, s.kind, s.trigger, s.c, s.owner});

@@ -113,6 +113,11 @@ public:
 // meant to stay put: they run their own test on their transform, behind their bounds from
 // the last sync.
 //
+// A sphere or box whose transform chain (every transform up to the root, with its local
+// position, rotation and scale) and own parameters are bit for bit what they were when its
+// snapshot was taken reuses that snapshot: scenery costs no transform work at a sync, and no
+// flag says what is static.
+//
 // Spheres and boxes sit in a uniform grid (three levels, each four times as coarse, cells
 // hashed into a table) whose cell size follows the colliders' sizes; a ray walks each level
 // cell by cell and the nearest-hit walk stops once the next cell starts beyond the best hit.
@@ -243,6 +248,27 @@ private:
     std::vector<Volume> volumes_;
     // Snapshot and grid (rebuilt lazily, hence mutable behind const queries).
     mutable std::vector<Shape> shapes_;
+    // Per collider (parallel to colliders_): the inputs its last snapshot was worked out from,
+    // bit for bit (every transform up the chain with its local placement, and the shape's own
+    // parameters), and that snapshot. Scenery that has not moved reuses it instead of redoing
+    // the transform chain, the inverse and the bounds at every sync.
+    struct SnapLink {
+        const Transform* t;
+        float v[10]; // local position, rotation, scale
+    };
+    struct SnapCache {
+        float params[6]; // sphere centre and radius, or box centre and size
+        std::vector<SnapLink> chain;
+        bool valid = false;
+        // A collider that keeps moving is not remembered for `skip` more syncs (doubling up
+        // to 15 while it moves), so the school's members pay next to nothing for the check.
+        unsigned char skip = 0, backoff = 0;
+        Shape shape;
+    };
+    mutable std::vector<SnapCache> cache_;
+    static void snapParams(const Collider& c, float params[6]);
+    static bool snapUnchanged(const Collider& c, const SnapCache& k);
+    static void snapRemember(const Collider& c, SnapCache& k);
     mutable std::vector<Hot> hot_;       // parallel to shapes_
     mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
     mutable std::vector<int> linear_;    // spheres and boxes too big for the grid

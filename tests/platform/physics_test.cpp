@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace aq;
 
 namespace {
@@ -243,6 +245,81 @@ TEST(BroadPhase, SameFrameMoveIsSeenOnlyAfterSyncTransforms) {
     // The caster's own collider can be left out (the school's push ray).
     EXPECT_FALSE(engine.physics().raycast({0, 0, 0}, vec3::forward, h, 20.f, -1, far));
     EXPECT_TRUE(engine.physics().raycast({0, 0, 0}, vec3::forward, h, 20.f, -1, near));
+}
+
+// Colliders that have not moved keep their last snapshot; any change up the transform chain or
+// to the shape's own parameters, after however long at rest or in motion, must still be seen.
+TEST(BroadPhase, ResnapsScenerySnapshotsOnAnyChangeUpTheChain) {
+    Engine engine;
+    engine.CreateScene("s");
+    RandomSource rnd(3);
+    SceneObject* base = SceneObject::Create("base");
+    SceneObject* other = SceneObject::Create("other");
+    other->transform().localPosition = {4, 1, -3};
+    SceneObject* mid = SceneObject::Create("mid", &base->transform());
+    SceneObject* boxObj = SceneObject::Create("box", &mid->transform());
+    boxObj->transform().localPosition = {1, 0, 2};
+    auto* box = boxObj->AddComponent<BoxCollider>();
+    SceneObject* ballObj = SceneObject::Create("ball", &mid->transform());
+    ballObj->transform().localPosition = {-2, 1, 0};
+    auto* ball = ballObj->AddComponent<SphereCollider>();
+    for (int i = 0; i < 20; ++i) // company, so the grid is a real one
+        SceneObject::Create("x")->AddComponent<SphereCollider>()->transform().localPosition = {
+            rnd.Range(-8.f, 8.f), rnd.Range(-8.f, 8.f), rnd.Range(-8.f, 8.f)};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"base moved", [&] { base->transform().localPosition.x += 0.75f; }},
+        {"mid turned", [&] { mid->transform().localRotation = Euler(0.f, 40.f, 10.f); }},
+        {"mid scaled",
+         [&] {
+             mid->transform().localScale = {1.5f, 1.f, 0.5f};
+         }},
+        {"box resized",
+         [&] {
+             box->size = {2.f, 0.5f, 1.f};
+         }},
+        {"box centre",
+         [&] {
+             box->center = {0.f, 0.5f, -0.5f};
+         }},
+        {"ball radius", [&] { ball->radius = 1.25f; }},
+        {"ball centre",
+         [&] {
+             ball->center = {0.5f, 0.f, 0.f};
+         }},
+        {"reparented", [&] { mid->transform().SetParent(&other->transform(), false); }},
+    };
+    auto check = [&](const char* when) {
+        for (int i = 0; i < 300; ++i) {
+            Vector3 o(rnd.Range(-10.f, 10.f), rnd.Range(-10.f, 10.f), rnd.Range(-10.f, 10.f));
+            Vector3 d = rnd.OnUnitSphere();
+            RaycastHit a, b;
+            bool fa = Physics::Raycast(o, d, a, 30.f), fb = Brute::nearest(o, d, 30.f, -1, b);
+            ASSERT_EQ(fa, fb) << when << " ray " << i;
+            if (fa) {
+                EXPECT_EQ(a.collider, b.collider) << when << " ray " << i;
+                EXPECT_EQ(a.distance, b.distance) << when << " ray " << i;
+            }
+        }
+    };
+    for (auto& c : cases) {
+        for (int i = 0; i < 40; ++i) engine.Step(0.02f); // long at rest: snapshots reused
+        c.change();
+        engine.Step(0.02f);
+        check(c.what);
+    }
+    // Moving every frame, then resting, then moving once more.
+    for (int i = 0; i < 50; ++i) {
+        base->transform().localPosition.z = static_cast<float>(i % 7) * 0.3f;
+        engine.Step(0.02f);
+        check("moving");
+    }
+    for (int i = 0; i < 40; ++i) engine.Step(0.02f);
+    base->transform().localPosition.z += 1.f;
+    engine.Step(0.02f);
+    check("moved again after resting");
 }
 
 TEST(BroadPhase, NonAllocatingCastReusesTheCallersBuffer) {
