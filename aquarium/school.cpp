@@ -311,8 +311,8 @@ bool SchoolChild::Avoidance() {
     SchoolController& s = *_spawner;
     if (!s._avoidance) return false;
     Transform& t = *_cacheTransform;
-    Vector3 e = t.eulerAngles();
     Quaternion rot = t.rotation();
+    Vector3 e = EulerAngles(rot); // what t.eulerAngles() gives, without a second rotation()
     Vector3 fwd = rot * vec3::forward, right = rot * vec3::right, pos = t.position();
     const Vector3 up = vec3::up;
     float dt = s._newDelta;
@@ -384,22 +384,22 @@ void SchoolChild::RayCastToPushAwayFromObstacles() {
     Transform& t = *_cacheTransform;
     RaycastHit hit;
     Vector3 dir = sc.forward();
+    const Vector3 pos = t.position(); // nothing below moves the member before it is pushed
     // A zero-length push ray would divide by its length on a touching hit. The member has
     // moved since the ray casts' snapshot, so its own collider is skipped: the ray would
     // otherwise find it where the member was at the start of the frame.
-    if (s._pushDistance <= 0.f ||
-        !Engine::current().physics().raycast(t.position(), dir, hit, s._pushDistance, s._avoidanceMask,
-                                             &gameObject())) {
+    if (s._pushDistance <= 0.f || !Engine::current().physics().raycast(pos, dir, hit, s._pushDistance,
+                                                                       s._avoidanceMask, &gameObject())) {
         _scan = true;
         return;
     }
     float f = (s._pushDistance - hit.distance) / s._pushDistance;
     Vector3 push = dir * s._newDelta * f * s._pushForce;
     if (hit.collider->gameObject().GetComponent<SchoolChild>()) {
-        t.setPosition(t.position() - push);
+        t.setPosition(pos - push);
     } else {
         _speed = std::max(_speed - 0.01f * s._newDelta, 0.1f);
-        t.setPosition(t.position() - push * 2.f);
+        t.setPosition(pos - push * 2.f);
         _scan = false;
     }
 }
