@@ -23,11 +23,7 @@ void RefreshBar(bool upd) {
 // ---- lifecycle ---------------------------------------------------------------------------------
 
 void GameManager::Awake() {
-    if (_single && _single.get() != this) {
-        Destroy(&gameObject());
-        return;
-    }
-    _single = this;
+    ClaimSingle(_single, this);
 }
 
 void GameManager::Start() {

@@ -23,11 +23,7 @@ float ShownMultiplier(float bonus) {
 } // namespace
 
 void InterfaceManager::Awake() {
-    if (_single && _single.get() != this) {
-        Destroy(&gameObject());
-        return;
-    }
-    _single = this;
+    ClaimSingle(_single, this);
 }
 
 void InterfaceManager::Start() {

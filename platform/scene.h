@@ -286,6 +286,18 @@ void Destroy(Component* c);
 // At once (tools and edit-time operations only).
 void DestroyImmediate(SceneObject* o);
 
+// Single-instance registration at creation: a live earlier instance in `single` wins and this
+// component's object is destroyed (false); otherwise `self` registers (true). A destroyed
+// instance reads empty, so it counts as absent.
+template <class T> bool ClaimSingle(Ref<T>& single, T* self) {
+    if (single && single.get() != self) {
+        Destroy(&self->gameObject());
+        return false;
+    }
+    single = self;
+    return true;
+}
+
 namespace detail {
 SceneObject* instantiateTree(const SceneObject& original, Transform* parent, const Vector3* position,
                              const Quaternion* rotation, const Object* wanted, Object** counterpart);
