@@ -126,6 +126,32 @@ inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const 
     return t0 <= t1;
 }
 
+// The bounds of a ray's stretch [0, maxT]: a collider or a grid level whose bounds miss them
+// is skipped for a few comparisons (the school's rays are about a metre long). An unbounded
+// ray's bounds are unbounded along every axis it moves on.
+struct Segment {
+    float lo[3], hi[3];
+    Segment(const Vector3& o, const Vector3& d, float maxT) {
+        const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
+        const bool unbounded = std::isinf(maxT);
+        for (int a = 0; a < 3; ++a) {
+            float e = os[a];
+            if (ds[a] != 0.f) e = unbounded ? (ds[a] > 0.f ? kInfinity : -kInfinity) : os[a] + ds[a] * maxT;
+            // Slack for the rounding of the end point: the exact tests take t <= maxT.
+            float pad = 1e-5f * (std::fabs(os[a]) + (unbounded ? 0.f : std::fabs(ds[a] * maxT))) + 1e-6f;
+            lo[a] = std::min(os[a], e) - pad;
+            hi[a] = std::max(os[a], e) + pad;
+        }
+    }
+    bool touches(const Vector3& l, const Vector3& h) const {
+        return l.x <= hi[0] && h.x >= lo[0] && l.y <= hi[1] && h.y >= lo[1] && l.z <= hi[2] && h.z >= lo[2];
+    }
+    bool touches(const float l[3], const float h[3]) const {
+        return l[0] <= hi[0] && h[0] >= lo[0] && l[1] <= hi[1] && h[1] >= lo[1] && l[2] <= hi[2] &&
+               h[2] >= lo[2];
+    }
+};
+
 // Ray against a sphere; a ray starting inside reports nothing.
 inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
                       float maxDistance, RaycastHit& hit) {
@@ -251,21 +277,25 @@ void Physics::snapRemember(const Collider& c, SnapCache& k) {
 }
 
 void Physics::sync() const {
-    shapes_.clear();
+    const size_t n = colliders_.size();
+    // A change of the collider set renumbers the snapshot: everything is laid out again.
+    const bool relayout = dirty_ || shapes_.size() != n;
+    shapes_.resize(n);
+    hot_.resize(n);
     unbounded_.clear();
-    linear_.clear();
-    scratch_.clear();
-    shapes_.reserve(colliders_.size());
-    hot_.clear();
-    hot_.reserve(colliders_.size());
-    for (size_t ci = 0; ci < colliders_.size(); ++ci) {
+    movingItems_.clear();
+    bool stillChanged = relayout;
+    for (size_t ci = 0; ci < n; ++ci) {
         Collider* c = colliders_[ci];
-        Shape s{};
-        s.kind = c->kind_;
-        if (s.kind == 2) {
+        Shape& s = shapes_[ci];
+        SnapCache& cached = cache_[ci];
+        bool moving = false;
+        if (c->kind_ == 2) {
+            s = Shape{};
+            s.kind = 2;
             c->worldBounds(s.lo, s.hi);
+            unbounded_.push_back(static_cast<int>(ci));
         } else {
-            SnapCache& cached = cache_[ci];
             bool reuse = false, remember = false;
             if (cached.skip > 0) {
                 --cached.skip;
@@ -280,9 +310,13 @@ void Physics::sync() const {
             } else {
                 remember = true;
             }
+            moving = !reuse;
             if (reuse) {
-                s = cached.shape;
+                // Still at the last sync too: its shape is already in place.
+                if (relayout || cached.moving) s = cached.shape;
             } else {
+                s = Shape{};
+                s.kind = c->kind_;
                 if (s.kind == 0) {
                     snapSphere(static_cast<const SphereCollider&>(*c), s);
                     s.lo = s.p - Vector3(s.r);
@@ -297,147 +331,164 @@ void Physics::sync() const {
                     cached.shape = s;
                 }
             }
+            if (moving != cached.moving) stillChanged = true;
+            cached.moving = moving;
+            if (moving) movingItems_.push_back(static_cast<int>(ci));
         }
         s.trigger = c->isTrigger;
         int layer = c->gameObject().layer;
         s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
         s.c = c;
         s.owner = &c->gameObject();
-        int idx = static_cast<int>(shapes_.size());
-        shapes_.push_back(s);
-        hot_.push_back(Hot{s.p, s.r, s.layerBit, s.kind, s.trigger, s.c, s.owner});
-        if (s.kind == 2)
-            unbounded_.push_back(idx);
-        else if (!finite(s.lo) || !finite(s.hi))
-            linear_.push_back(idx);
-        else
-            scratch_.push_back(idx);
+        hot_[ci] = Hot{s.layerBit, s.trigger, s.c, s.owner};
     }
-    // Glass walls and the like (over a quarter of the scene's extent) would blow the grid up
-    // or land in most of its cells; they go to the linear list.
-    Vector3 lo(kInfinity), hi(-kInfinity);
-    for (int i : scratch_) {
-        lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
-        hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
+    if (stillChanged) {
+        stillItems_.clear();
+        for (size_t ci = 0; ci < n; ++ci)
+            if (colliders_[ci]->kind_ != 2 && !cache_[ci].moving) stillItems_.push_back(static_cast<int>(ci));
+        build(still_, stillItems_);
     }
-    if (scratch_.size() > 8) {
-        Vector3 w = hi - lo;
-        float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
-        size_t keep = 0;
-        for (int i : scratch_) {
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            Vector3 d = s.hi - s.lo;
-            if (std::max(d.x, std::max(d.y, d.z)) > limit)
-                linear_.push_back(i);
-            else
-                scratch_[keep++] = i;
-        }
-        scratch_.resize(keep);
-        lo = Vector3(kInfinity);
-        hi = Vector3(-kInfinity);
-        for (int i : scratch_) {
-            lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
-            hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
-        }
+    build(moving_, movingItems_);
+    if (relayout) {
+        stamp_.assign(n, 0u);
+        query_ = 0;
     }
-    cellStart_.clear();
-    cellItems_.clear();
-    for (Level& L : levels_) {
+    dirty_ = false;
+    syncedFrame_ = Engine::current().frameCount();
+}
+
+void Physics::build(Grid& g, std::vector<int>& items) const {
+    g.linear.clear();
+    g.cellStart.clear();
+    g.cellItems.clear();
+    for (Level& L : g.levels) {
         L.count = 0;
         for (int a = 0; a < 3; ++a) {
             L.lo[a] = kInfinity;
             L.hi[a] = -kInfinity;
         }
     }
-    if (!scratch_.empty()) {
-        // Finest cells about three times the median collider, so a short ray meets a few cells
-        // holding a few colliders each. Each coarser level is four times as wide; a collider
-        // goes to the finest level where it spans few cells, or to the linear list.
-        std::vector<float>& ext = extents_;
-        ext.clear();
-        for (int i : scratch_) {
-            Vector3 d = shapes_[static_cast<size_t>(i)].hi - shapes_[static_cast<size_t>(i)].lo;
-            ext.push_back((d.x + d.y + d.z) * (1.f / 3.f));
-        }
-        auto mid = ext.begin() + static_cast<long>(ext.size() / 2);
-        std::nth_element(ext.begin(), mid, ext.end());
+    size_t keep = 0;
+    for (int i : items) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (!finite(s.lo) || !finite(s.hi))
+            g.linear.push_back(i);
+        else
+            items[keep++] = i;
+    }
+    items.resize(keep);
+    // Glass walls and the like (over a quarter of the set's extent) would blow the grid up
+    // or land in most of its cells; they go to the linear list.
+    Vector3 lo(kInfinity), hi(-kInfinity);
+    for (int i : items) {
+        lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
+        hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
+    }
+    if (items.size() > 8) {
         Vector3 w = hi - lo;
-        float span = std::max(w.x, std::max(w.y, w.z));
-        // The floor keeps the cell coordinates small.
-        float cell = std::max(kCellsPerMedian * *mid, std::max(span / 2048.f, 1e-3f));
-        gridLo_[0] = lo.x;
-        gridLo_[1] = lo.y;
-        gridLo_[2] = lo.z;
-        for (int l = 0; l < kLevels; ++l, cell *= 4.f) {
-            Level& L = levels_[l];
-            L.cell = cell;
-            L.inv = 1.f / cell;
-            for (int a = 0; a < 3; ++a)
-                L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a]) / cell)));
+        float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
+        keep = 0;
+        for (int i : items) {
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            Vector3 d = s.hi - s.lo;
+            if (std::max(d.x, std::max(d.y, d.z)) > limit)
+                g.linear.push_back(i);
+            else
+                items[keep++] = i;
         }
-        levelOf_.resize(shapes_.size());
-        size_t keep = 0, registrations = 0;
-        ranges_.resize(scratch_.size());
-        for (int i : scratch_) {
-            const Shape& sh = shapes_[static_cast<size_t>(i)];
-            int l = 0;
-            long n = 0;
-            int r[6];
-            for (; l < kLevels; ++l) {
-                cellRange(levels_[l], sh.lo, sh.hi, r);
-                n = static_cast<long>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
-                if (n <= kMaxCellsPerCollider) break;
-            }
-            if (l == kLevels) {
-                linear_.push_back(i);
-                continue;
-            }
-            levelOf_[static_cast<size_t>(i)] = static_cast<unsigned char>(l);
-            ++levels_[l].count;
-            Level& L = levels_[l];
-            L.lo[0] = std::min(L.lo[0], sh.lo.x);
-            L.lo[1] = std::min(L.lo[1], sh.lo.y);
-            L.lo[2] = std::min(L.lo[2], sh.lo.z);
-            L.hi[0] = std::max(L.hi[0], sh.hi.x);
-            L.hi[1] = std::max(L.hi[1], sh.hi.y);
-            L.hi[2] = std::max(L.hi[2], sh.hi.z);
-            std::copy(r, r + 6, ranges_[keep].begin());
-            scratch_[keep++] = i;
-            registrations += static_cast<size_t>(n);
-        }
-        scratch_.resize(keep);
-        // Cells are hashed into a table sized from the number of registrations, so memory and
-        // the per-sync cost follow the colliders, not the scene's extent.
-        size_t buckets = 64;
-        while (buckets < 2 * registrations) buckets *= 2;
-        mask_ = buckets - 1;
-        cellStart_.assign(buckets + 1, 0);
-        // Two passes (count, then fill) into one flat array: no per-cell allocations.
-        auto each = [&](size_t at, auto&& f) {
-            int l = levelOf_[static_cast<size_t>(scratch_[at])];
-            const std::array<int, 6>& r = ranges_[at];
-            for (int z = r[2]; z <= r[5]; ++z)
-                for (int y = r[1]; y <= r[4]; ++y)
-                    for (int x = r[0]; x <= r[3]; ++x) f(cellIndex(l, x, y, z));
-        };
-        for (size_t at = 0; at < scratch_.size(); ++at) each(at, [&](size_t k) { ++cellStart_[k + 1]; });
-        for (size_t k = 1; k <= buckets; ++k) cellStart_[k] += cellStart_[k - 1];
-        cellItems_.resize(static_cast<size_t>(cellStart_[buckets]));
-        fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-        for (size_t at = 0; at < scratch_.size(); ++at) {
-            int i = scratch_[at];
-            const Shape& sh = shapes_[static_cast<size_t>(i)];
-            CellItem item{sh.p.x, sh.p.y, sh.p.z, sh.kind == 0 ? sh.r : -1.f, i};
-            each(at, [&](size_t k) { cellItems_[static_cast<size_t>(fill_[k]++)] = item; });
+        items.resize(keep);
+        lo = Vector3(kInfinity);
+        hi = Vector3(-kInfinity);
+        for (int i : items) {
+            lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
+            hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
         }
     }
-    stamp_.assign(shapes_.size(), 0u);
-    query_ = 0;
-    dirty_ = false;
-    syncedFrame_ = Engine::current().frameCount();
+    if (items.empty()) return;
+    // Finest cells a few times the median collider, so a short ray meets a few cells holding
+    // a few colliders each. Each coarser level is four times as wide; a collider goes to the
+    // finest level where it spans few cells, or to the linear list.
+    std::vector<float>& ext = extents_;
+    ext.clear();
+    for (int i : items) {
+        Vector3 d = shapes_[static_cast<size_t>(i)].hi - shapes_[static_cast<size_t>(i)].lo;
+        ext.push_back((d.x + d.y + d.z) * (1.f / 3.f));
+    }
+    auto mid = ext.begin() + static_cast<long>(ext.size() / 2);
+    std::nth_element(ext.begin(), mid, ext.end());
+    Vector3 w = hi - lo;
+    float span = std::max(w.x, std::max(w.y, w.z));
+    // The floor keeps the cell coordinates small.
+    float cell = std::max(kCellsPerMedian * *mid, std::max(span / 2048.f, 1e-3f));
+    g.lo[0] = lo.x;
+    g.lo[1] = lo.y;
+    g.lo[2] = lo.z;
+    for (int l = 0; l < kLevels; ++l, cell *= 4.f) {
+        Level& L = g.levels[l];
+        L.cell = cell;
+        L.inv = 1.f / cell;
+        for (int a = 0; a < 3; ++a)
+            L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a]) / cell)));
+    }
+    levelOf_.resize(items.size());
+    ranges_.resize(items.size());
+    keep = 0;
+    size_t registrations = 0;
+    for (int i : items) {
+        const Shape& sh = shapes_[static_cast<size_t>(i)];
+        int l = 0;
+        long cells = 0;
+        int r[6];
+        for (; l < kLevels; ++l) {
+            g.cellRange(g.levels[l], sh.lo, sh.hi, r);
+            cells = static_cast<long>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
+            if (cells <= kMaxCellsPerCollider) break;
+        }
+        if (l == kLevels) {
+            g.linear.push_back(i);
+            continue;
+        }
+        Level& L = g.levels[l];
+        ++L.count;
+        L.lo[0] = std::min(L.lo[0], sh.lo.x);
+        L.lo[1] = std::min(L.lo[1], sh.lo.y);
+        L.lo[2] = std::min(L.lo[2], sh.lo.z);
+        L.hi[0] = std::max(L.hi[0], sh.hi.x);
+        L.hi[1] = std::max(L.hi[1], sh.hi.y);
+        L.hi[2] = std::max(L.hi[2], sh.hi.z);
+        levelOf_[keep] = static_cast<unsigned char>(l);
+        std::copy(r, r + 6, ranges_[keep].begin());
+        items[keep++] = i;
+        registrations += static_cast<size_t>(cells);
+    }
+    items.resize(keep);
+    // Cells are hashed into a table sized from the number of registrations, so memory and
+    // the per-sync cost follow the colliders, not the scene's extent.
+    size_t buckets = 64;
+    while (buckets < 2 * registrations) buckets *= 2;
+    g.mask = buckets - 1;
+    g.cellStart.assign(buckets + 1, 0);
+    // Two passes (count, then fill) into one flat array: no per-cell allocations.
+    auto each = [&](size_t at, auto&& f) {
+        int l = levelOf_[at];
+        const std::array<int, 6>& r = ranges_[at];
+        for (int z = r[2]; z <= r[5]; ++z)
+            for (int y = r[1]; y <= r[4]; ++y)
+                for (int x = r[0]; x <= r[3]; ++x) f(g.cellIndex(l, x, y, z));
+    };
+    for (size_t at = 0; at < items.size(); ++at) each(at, [&](size_t k) { ++g.cellStart[k + 1]; });
+    for (size_t k = 1; k <= buckets; ++k) g.cellStart[k] += g.cellStart[k - 1];
+    g.cellItems.resize(static_cast<size_t>(g.cellStart[buckets]));
+    fill_.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+    for (size_t at = 0; at < items.size(); ++at) {
+        int i = items[at];
+        const Shape& sh = shapes_[static_cast<size_t>(i)];
+        CellItem item{sh.p.x, sh.p.y, sh.p.z, sh.kind == 0 ? sh.r : -1.f, i};
+        each(at, [&](size_t k) { g.cellItems[static_cast<size_t>(fill_[k]++)] = item; });
+    }
 }
 
-void Physics::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
+void Physics::Grid::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
     // A little slack, so a hit point rounded onto a cell face still finds its collider.
     float pad = L.cell * 1e-4f;
     r[0] = cellCoord(L, lo.x - pad, 0);
@@ -465,95 +516,111 @@ void Physics::ensure() const {
 }
 
 // Walks the grid cells the ray crosses within [0, maxT] in order (3D DDA), level by level.
-// `visit(first, last)` gets a cell's item range and returns the distance beyond which nothing
-// more is wanted (the best hit so far, or maxT).
+// `visit(first, last)` gets a cell's items and returns the distance beyond which nothing
+// more is wanted (the best hit so far, or maxT). The number of steps is known up front (the
+// cells between the entry and the exit cell), and a step only moves along an axis that still
+// has cells to go: the school's short rays cross two or three cells, and the loop spends
+// little on branches it cannot predict.
 template <class F>
-void Physics::walkRay(const Vector3& origin, const Vector3& dir, const Vector3& invDir, float maxT,
-                      F&& visit) const {
-    if (cellStart_.empty()) return;
-    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z},
-                inv[3] = {invDir.x, invDir.y, invDir.z};
-    const float* glo = gridLo_;
+void Physics::Grid::walkRay(const Vector3& origin, const Vector3& dir, const Vector3& inv, float maxT,
+                            const float* segLo, const float* segHi, F&& visit) const {
+    if (cellStart.empty()) return;
     float limit = maxT;
+    const int* starts = cellStart.data();
+    const CellItem* items = cellItems.data();
+    // One axis of the walk: the current cell, the cells still to go, and where the ray
+    // crosses into the next cell.
+    struct Axis {
+        int c, left, step;
+        float tMax, tDelta;
+    };
     for (int l = 0; l < kLevels; ++l) {
-        const Level& L = levels_[l];
-        if (L.count == 0) continue;
-        float tEnter = 0.f, tExit = limit;
-        bool miss = false;
+        const Level& L = levels[l];
+        if (L.count == 0 || L.lo[0] > segHi[0] || L.hi[0] < segLo[0] || L.lo[1] > segHi[1] ||
+            L.hi[1] < segLo[1] || L.lo[2] > segHi[2] || L.hi[2] < segLo[2])
+            continue;
         // Only the stretch of the ray inside this level's colliders' bounds matters.
-        for (int a = 0; a < 3; ++a) {
-            if (d[a] == 0.f) {
-                if (o[a] < L.lo[a] || o[a] > L.hi[a]) miss = true;
-                continue;
+        float tEnter = 0.f, tExit = limit;
+        auto clip = [&](float o, float d, float iv, float lo, float hi) {
+            if (d == 0.f) {
+                if (o < lo || o > hi) tExit = -1.f;
+                return;
             }
-            float ta = (L.lo[a] - o[a]) * inv[a], tb = (L.hi[a] - o[a]) * inv[a];
-            if (ta > tb) std::swap(ta, tb);
-            tEnter = std::max(tEnter, ta);
-            tExit = std::min(tExit, tb);
-        }
-        if (miss || !(tEnter <= tExit)) continue;
-        int c[3], step[3];
-        float tMax[3], tDelta[3];
-        for (int a = 0; a < 3; ++a) {
-            c[a] = cellCoord(L, o[a] + d[a] * tEnter, a);
-            if (d[a] > 0.f) {
-                step[a] = 1;
-                tMax[a] = (glo[a] + static_cast<float>(c[a] + 1) * L.cell - o[a]) * inv[a];
-                tDelta[a] = L.cell * inv[a];
-            } else if (d[a] < 0.f) {
-                step[a] = -1;
-                tMax[a] = (glo[a] + static_cast<float>(c[a]) * L.cell - o[a]) * inv[a];
-                tDelta[a] = -L.cell * inv[a];
-            } else {
-                step[a] = 0;
-                tMax[a] = kInfinity;
-                tDelta[a] = kInfinity;
-            }
-        }
+            float ta = (lo - o) * iv, tb = (hi - o) * iv;
+            tEnter = std::max(tEnter, std::min(ta, tb));
+            tExit = std::min(tExit, std::max(ta, tb));
+        };
+        clip(origin.x, dir.x, inv.x, L.lo[0], L.hi[0]);
+        clip(origin.y, dir.y, inv.y, L.lo[1], L.hi[1]);
+        clip(origin.z, dir.z, inv.z, L.lo[2], L.hi[2]);
+        if (!(tEnter <= tExit)) continue;
+        auto axis = [&](float o, float d, float iv, int a) {
+            Axis x;
+            x.c = cellCoord(L, o + d * tEnter, a);
+            int last = cellCoord(L, o + d * tExit, a);
+            bool up = d > 0.f;
+            x.step = up ? 1 : -1;
+            x.left = std::max(up ? last - x.c : x.c - last, 0);
+            x.tMax =
+                d == 0.f ? kInfinity : (lo[a] + static_cast<float>(x.c + (up ? 1 : 0)) * L.cell - o) * iv;
+            x.tDelta = std::fabs(L.cell * iv);
+            return x;
+        };
+        Axis X = axis(origin.x, dir.x, inv.x, 0), Y = axis(origin.y, dir.y, inv.y, 1),
+             Z = axis(origin.z, dir.z, inv.z, 2);
+        int steps = X.left + Y.left + Z.left;
         float slack = L.cell * 1e-4f;
         for (;;) {
-            size_t k = cellIndex(l, c[0], c[1], c[2]);
-            int first = cellStart_[k], last = cellStart_[k + 1];
-            if (first < last) limit = std::min(limit, visit(first, last));
-            int a = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
+            size_t k = cellIndex(l, X.c, Y.c, Z.c);
+            int first = starts[k], end = starts[k + 1];
+            if (first < end) limit = std::min(limit, visit(items + first, items + end));
+            if (steps-- == 0) break;
+            float tx = X.left > 0 ? X.tMax : kInfinity, ty = Y.left > 0 ? Y.tMax : kInfinity,
+                  tz = Z.left > 0 ? Z.tMax : kInfinity;
+            Axis& A = tx < ty ? (tx < tz ? X : Z) : (ty < tz ? Y : Z);
             // The next cell starts beyond anything still wanted (with a hair of slack for the
             // rounding of the boundary distances).
-            if (tMax[a] > std::min(limit, tExit) + slack) break;
-            c[a] += step[a];
-            if (c[a] < 0 || c[a] >= L.dims[a]) break;
-            tMax[a] += tDelta[a];
+            if (A.tMax > limit + slack) break;
+            A.c += A.step;
+            --A.left;
+            A.tMax += A.tDelta;
         }
     }
 }
 
-// Every grid item whose cells overlap [lo, hi], once each.
-template <class F> void Physics::forBox(const Vector3& lo, const Vector3& hi, F&& visit) const {
-    if (cellStart_.empty()) return;
-    unsigned q = nextQuery();
-    auto item = [&](int j) {
-        int i = cellItems_[static_cast<size_t>(j)].i;
-        if (stamp_[static_cast<size_t>(i)] == q) return;
-        stamp_[static_cast<size_t>(i)] = q;
-        visit(i);
-    };
+template <class F> void Physics::Grid::forBox(const Vector3& lo, const Vector3& hi, F&& visit) const {
+    if (cellStart.empty()) return;
     for (int l = 0; l < kLevels; ++l) {
-        const Level& L = levels_[l];
+        const Level& L = levels[l];
         if (L.count == 0) continue;
         int r[6];
         cellRange(L, lo, hi, r);
         double cells = static_cast<double>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
-        if (cells > static_cast<double>(mask_ + 1)) {
+        if (cells > static_cast<double>(mask + 1)) {
             // A box wider than the table: every item, whatever its level (callers check bounds).
-            for (int j = 0; j < static_cast<int>(cellItems_.size()); ++j) item(j);
+            for (const CellItem& it : cellItems) visit(it.i);
             return;
         }
         for (int z = r[2]; z <= r[5]; ++z)
             for (int y = r[1]; y <= r[4]; ++y)
                 for (int x = r[0]; x <= r[3]; ++x) {
                     size_t k = cellIndex(l, x, y, z);
-                    for (int j = cellStart_[k]; j < cellStart_[k + 1]; ++j) item(j);
+                    for (int j = cellStart[k]; j < cellStart[k + 1]; ++j)
+                        visit(cellItems[static_cast<size_t>(j)].i);
                 }
     }
+}
+
+// Every grid item of both grids whose cells overlap [lo, hi], once each.
+template <class F> void Physics::forBox(const Vector3& lo, const Vector3& hi, F&& visit) const {
+    unsigned q = nextQuery();
+    auto once = [&](int i) {
+        if (stamp_[static_cast<size_t>(i)] == q) return;
+        stamp_[static_cast<size_t>(i)] = q;
+        visit(i);
+    };
+    still_.forBox(lo, hi, once);
+    moving_.forBox(lo, hi, once);
 }
 
 bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -561,6 +628,10 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
     ensure();
+    const bool triggers = queriesHitTriggers;
+    auto skip = [&](const Hot& hs) {
+        return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
+    };
     bool any = false;
     RaycastHit best;
     float maxT = maxDistance;
@@ -572,46 +643,69 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         }
     };
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    const Segment seg(origin, dir, maxT);
+    RaycastHit h;
     for (int i : unbounded_) {
         const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (!accepts(s, layerMask) || s.owner == ignore) continue;
+        if (!seg.touches(s.lo, s.hi) || skip(hot_[static_cast<size_t>(i)])) continue;
         if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-        RaycastHit h;
         if (s.c->raycast(origin, dir, maxT, h)) consider(h);
     }
-    for (int i : linear_) {
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (!accepts(s, layerMask) || s.owner == ignore || !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-        RaycastHit h;
-        if (hitShape(s, origin, dir, maxT, h)) consider(h);
-    }
+    for (const Grid* g : {&still_, &moving_})
+        for (int i : g->linear) {
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            if (!seg.touches(s.lo, s.hi) || skip(hot_[static_cast<size_t>(i)]) ||
+                !slab(origin, inv, s.lo, s.hi, maxT))
+                continue;
+            if (hitShape(s, origin, dir, maxT, h)) consider(h);
+        }
     unsigned q = nextQuery();
-    walkRay(origin, dir, inv, maxT, [&](int first, int last) {
-        for (int j = first; j < last; ++j) {
-            const CellItem& it = cellItems_[static_cast<size_t>(j)];
-            int i = it.i;
-            RaycastHit h;
-            if (it.r >= 0.f) {
+    // The ray in locals: the loop below then keeps it in registers instead of reading it
+    // back through references at every item.
+    const float ox = origin.x, oy = origin.y, oz = origin.z, dx = dir.x, dy = dir.y, dz = dir.z;
+    auto visit = [&, ox, oy, oz, dx, dy, dz](const CellItem* it, const CellItem* end) {
+        float tBest = maxT;
+        bool strict = any; // after a hit, only a nearer one counts
+        for (; it != end; ++it) {
+            int i = it->i;
+            if (it->r >= 0.f) {
                 // A sphere: the geometry first, from the cell itself; most are misses. Meeting
                 // it again in another cell gives the same distance, which changes nothing.
-                if (!sphereHit(Vector3(it.x, it.y, it.z), it.r, nullptr, origin, dir, maxT, h)) continue;
+                // Worked out without branches: a miss is the rule, and which test rejects it
+                // is anyone's guess. Not from inside, not pointing away, not beyond the best.
+                float mx = ox - it->x, my = oy - it->y, mz = oz - it->z;
+                float b = mx * dx + my * dy + mz * dz;
+                float cc = (mx * mx + my * my + mz * mz) - it->r * it->r;
+                float disc = b * b - cc;
+                float t = -b - std::sqrt(std::max(disc, 0.f));
+                bool hitIt = (cc > 0.f) & (b <= 0.f) & (disc >= 0.f) & (t >= 0.f) &
+                             ((t < tBest) | (!strict & (t == tBest)));
+                if (!hitIt) continue;
                 const Hot& hs = hot_[static_cast<size_t>(i)];
-                if (!(layerMask & hs.layerBit) || (hs.trigger && !queriesHitTriggers) || hs.owner == ignore)
-                    continue;
-                h.collider = hs.c;
-                consider(h);
+                if (skip(hs)) continue;
+                Vector3 c(it->x, it->y, it->z);
+                best.point = origin + dir * t;
+                best.normal = Normalized(best.point - c);
+                best.distance = t;
+                best.collider = hs.c;
+                any = strict = true;
+                maxT = tBest = t;
                 continue;
             }
             if (stamp_[static_cast<size_t>(i)] == q) continue;
             stamp_[static_cast<size_t>(i)] = q;
-            const Hot& hs = hot_[static_cast<size_t>(i)];
-            if (!(layerMask & hs.layerBit) || (hs.trigger && !queriesHitTriggers) || hs.owner == ignore)
-                continue;
+            if (skip(hot_[static_cast<size_t>(i)])) continue;
             const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h);
+            if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) {
+                consider(h);
+                tBest = maxT;
+                strict = any;
+            }
         }
         return maxT;
-    });
+    };
+    still_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visit);
+    moving_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visit);
     if (any) hit = best;
     return any;
 }
@@ -622,34 +716,36 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     if (dir == vec3::zero) return;
     ensure();
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    const Segment seg(origin, dir, maxDistance);
+    RaycastHit h;
     for (int i : unbounded_) {
         const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (!accepts(s, layerMask)) continue;
+        if (!seg.touches(s.lo, s.hi) || !accepts(s, layerMask)) continue;
         if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxDistance)) continue;
-        RaycastHit h;
         if (s.c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
     }
-    for (int i : linear_) {
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        RaycastHit h;
-        if (accepts(s, layerMask) && slab(origin, inv, s.lo, s.hi, maxDistance) &&
-            hitShape(s, origin, dir, maxDistance, h))
-            out.push_back(h);
-    }
+    for (const Grid* g : {&still_, &moving_})
+        for (int i : g->linear) {
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            if (seg.touches(s.lo, s.hi) && accepts(s, layerMask) &&
+                slab(origin, inv, s.lo, s.hi, maxDistance) && hitShape(s, origin, dir, maxDistance, h))
+                out.push_back(h);
+        }
     unsigned q = nextQuery();
-    walkRay(origin, dir, inv, maxDistance, [&](int first, int last) {
-        for (int j = first; j < last; ++j) {
-            int i = cellItems_[static_cast<size_t>(j)].i;
+    auto visit = [&](const CellItem* it, const CellItem* end) {
+        for (; it != end; ++it) {
+            int i = it->i;
             if (stamp_[static_cast<size_t>(i)] == q) continue;
             stamp_[static_cast<size_t>(i)] = q;
             const Shape& s = shapes_[static_cast<size_t>(i)];
-            RaycastHit h;
             if (accepts(s, layerMask) && (s.kind != 1 || slab(origin, inv, s.lo, s.hi, maxDistance)) &&
                 hitShape(s, origin, dir, maxDistance, h))
                 out.push_back(h);
         }
         return maxDistance;
-    });
+    };
+    still_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visit);
+    moving_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visit);
 }
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -688,7 +784,8 @@ void Physics::triggerStep() {
             t->worldBounds(tlo, thi);
             candidates_.clear();
             for (int i : unbounded_) candidates_.push_back(i);
-            for (int i : linear_) candidates_.push_back(i);
+            for (int i : still_.linear) candidates_.push_back(i);
+            for (int i : moving_.linear) candidates_.push_back(i);
             forBox(tlo, thi, [&](int i) {
                 const Shape& e = shapes_[static_cast<size_t>(i)];
                 if (e.lo.x <= thi.x && e.hi.x >= tlo.x && e.lo.y <= thi.y && e.hi.y >= tlo.y &&

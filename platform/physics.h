@@ -199,9 +199,6 @@ private:
     };
     bool accepts(const Shape& s, int layerMask) const;
     void ensure() const;
-    template <class F>
-    void walkRay(const Vector3& o, const Vector3& d, const Vector3& inv, float maxT, F&& visit) const;
-    template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     static void deliver(std::vector<Event>& events);
 
     friend class SphereCollider;
@@ -213,15 +210,18 @@ private:
     // What the grid walk reads of every collider it meets, packed for the cache (the full
     // shape is read for boxes only).
     struct Hot {
-        Vector3 p; // sphere centre
-        float r;   // sphere radius
         int layerBit;
-        unsigned char kind;
         bool trigger;
         Collider* c;
         const SceneObject* owner;
     };
-    // One level of the grid: cells `cell` wide from gridLo_, `dims` cells along each axis.
+    // A cell's entry: a sphere's centre and radius inline (radius < 0: not a sphere), so the
+    // walk rejects most spheres without touching anything else.
+    struct CellItem {
+        float x, y, z, r;
+        int i;
+    };
+    // One level of a grid: cells `cell` wide from the grid's origin, `dims` cells along each axis.
     struct Level {
         float cell = 1.f, inv = 1.f;
         int dims[3] = {1, 1, 1};
@@ -229,29 +229,52 @@ private:
         float lo[3] = {0.f, 0.f, 0.f}, hi[3] = {0.f, 0.f, 0.f}; // their bounds: rays clip to them
     };
     static constexpr int kLevels = 3;
-    void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
-    int cellCoord(const Level& L, float v, int axis) const {
-        // Truncation is the floor here: negatives (and NaN) stop at the first test.
-        float f = (v - gridLo_[axis]) * L.inv;
-        if (!(f >= 0.f)) return 0;
-        if (f >= static_cast<float>(L.dims[axis] - 1)) return L.dims[axis] - 1;
-        return static_cast<int>(f);
-    }
-    size_t cellIndex(int level, int x, int y, int z) const {
-        unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
-                     static_cast<unsigned>(z) * 83492791u ^ static_cast<unsigned>(level) * 2654435761u;
-        return static_cast<size_t>(h) & mask_;
-    }
+    // A hashed three-level grid over some of the snapshot's spheres and boxes. There are two:
+    // one for colliders that kept still since the sync before (scenery), kept as long as that
+    // set stays the same, and one rebuilt at every sync for the colliders that moved.
+    struct Grid {
+        float lo[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
+        Level levels[kLevels];
+        size_t mask = 0;            // buckets - 1
+        std::vector<int> cellStart; // buckets + 1 offsets into cellItems (cells are hashed)
+        std::vector<CellItem> cellItems;
+        std::vector<int> linear; // too big for the grid: tested one by one
+
+        int cellCoord(const Level& L, float v, int axis) const {
+            // Truncation is the floor here: negatives (and NaN) stop at the first test.
+            float f = (v - lo[axis]) * L.inv;
+            if (!(f >= 0.f)) return 0;
+            if (f >= static_cast<float>(L.dims[axis] - 1)) return L.dims[axis] - 1;
+            return static_cast<int>(f);
+        }
+        size_t cellIndex(int level, int x, int y, int z) const {
+            unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+                         static_cast<unsigned>(z) * 83492791u ^ static_cast<unsigned>(level) * 2654435761u;
+            return static_cast<size_t>(h) & mask;
+        }
+        void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
+        // Walks the cells the ray crosses within [0, maxT] in order, level by level.
+        template <class F>
+        void walkRay(const Vector3& o, const Vector3& d, const Vector3& inv, float maxT, const float* segLo,
+                     const float* segHi, F&& visit) const;
+        // Every item in the cells overlapping [lo, hi] (an item may come more than once).
+        template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
+    };
+    // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
+    void build(Grid& g, std::vector<int>& items) const;
+    template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     unsigned nextQuery() const;
 
     std::vector<Collider*> colliders_;
     std::vector<Volume> volumes_;
-    // Snapshot and grid (rebuilt lazily, hence mutable behind const queries).
+    // Snapshot (parallel to colliders_) and grids, rebuilt lazily, hence mutable behind const
+    // queries.
     mutable std::vector<Shape> shapes_;
-    // Per collider (parallel to colliders_): the inputs its last snapshot was worked out from,
-    // bit for bit (every transform up the chain with its local placement, and the shape's own
-    // parameters), and that snapshot. Scenery that has not moved reuses it instead of redoing
-    // the transform chain, the inverse and the bounds at every sync.
+    mutable std::vector<Hot> hot_;
+    // Per collider: the inputs its last snapshot was worked out from, bit for bit (every
+    // transform up the chain with its local placement, and the shape's own parameters), and
+    // that snapshot. Scenery that has not moved reuses it instead of redoing the transform
+    // chain, the inverse and the bounds at every sync.
     struct SnapLink {
         const Transform* t;
         float v[10]; // local position, rotation, scale
@@ -260,6 +283,8 @@ private:
         float params[6]; // sphere centre and radius, or box centre and size
         std::vector<SnapLink> chain;
         bool valid = false;
+        // Whether the last sync put it in the moving grid.
+        bool moving = false;
         // A collider that keeps moving is not remembered for `skip` more syncs (doubling up
         // to 15 while it moves), so the school's members pay next to nothing for the check.
         unsigned char skip = 0, backoff = 0;
@@ -269,24 +294,14 @@ private:
     static void snapParams(const Collider& c, float params[6]);
     static bool snapUnchanged(const Collider& c, const SnapCache& k);
     static void snapRemember(const Collider& c, SnapCache& k);
-    mutable std::vector<Hot> hot_;       // parallel to shapes_
     mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
-    mutable std::vector<int> linear_;    // spheres and boxes too big for the grid
-    mutable std::vector<int> cellStart_; // buckets + 1 offsets into cellItems_ (cells are hashed)
-    // A cell's entry: a sphere's centre and radius inline (radius < 0: not a sphere), so the
-    // walk rejects most spheres without touching anything else.
-    struct CellItem {
-        float x, y, z, r;
-        int i;
-    };
-    mutable std::vector<CellItem> cellItems_;
-    mutable std::vector<int> scratch_, fill_;
+    mutable Grid still_, moving_;
+    mutable std::vector<int> stillItems_, movingItems_;
+    // Scratch for building a grid.
+    mutable std::vector<int> fill_;
     mutable std::vector<float> extents_;
-    mutable float gridLo_[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
-    mutable Level levels_[kLevels];
     mutable std::vector<unsigned char> levelOf_;
-    mutable std::vector<std::array<int, 6>> ranges_; // cell ranges, parallel to scratch_ at a sync
-    mutable size_t mask_ = 0;                        // buckets - 1
+    mutable std::vector<std::array<int, 6>> ranges_;
     // Per-query stamps: a collider met in several cells is tested once.
     mutable std::vector<unsigned> stamp_;
     mutable unsigned query_ = 0;
