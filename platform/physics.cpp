@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace aq {
 bool Physics::queriesHitTriggers = true;
 
@@ -111,6 +115,15 @@ bool Physics::accepts(const Shape& s, int layerMask) const {
 // ---- snapshot and grid ---------------------------------------------------------------------------
 
 namespace {
+// By value: std::min and std::max return references, which the compiler turns into stack
+// round trips and branches in the ray loops. The same results, NaN operands included.
+inline float minf(float a, float b) {
+    return b < a ? b : a;
+}
+inline float maxf(float a, float b) {
+    return a < b ? b : a;
+}
+
 bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -121,8 +134,8 @@ inline bool slab(const Vector3& o, const Vector3& inv, const Vector3& lo, const 
     float ax = (lo.x - o.x) * inv.x, bx = (hi.x - o.x) * inv.x;
     float ay = (lo.y - o.y) * inv.y, by = (hi.y - o.y) * inv.y;
     float az = (lo.z - o.z) * inv.z, bz = (hi.z - o.z) * inv.z;
-    float t0 = std::max(std::max(std::min(ax, bx), std::min(ay, by)), std::max(std::min(az, bz), 0.f));
-    float t1 = std::min(std::min(std::max(ax, bx), std::max(ay, by)), std::min(std::max(az, bz), maxT));
+    float t0 = maxf(maxf(minf(ax, bx), minf(ay, by)), maxf(minf(az, bz), 0.f));
+    float t1 = minf(minf(maxf(ax, bx), maxf(ay, by)), minf(maxf(az, bz), maxT));
     return t0 <= t1;
 }
 
@@ -139,8 +152,8 @@ struct Segment {
             if (ds[a] != 0.f) e = unbounded ? (ds[a] > 0.f ? kInfinity : -kInfinity) : os[a] + ds[a] * maxT;
             // Slack for the rounding of the end point: the exact tests take t <= maxT.
             float pad = 1e-5f * (std::fabs(os[a]) + (unbounded ? 0.f : std::fabs(ds[a] * maxT))) + 1e-6f;
-            lo[a] = std::min(os[a], e) - pad;
-            hi[a] = std::max(os[a], e) + pad;
+            lo[a] = minf(os[a], e) - pad;
+            hi[a] = maxf(os[a], e) + pad;
         }
     }
     bool touches(const Vector3& l, const Vector3& h) const {
@@ -151,6 +164,60 @@ struct Segment {
                h[2] >= lo[2];
     }
 };
+
+// Four cell entries against a ray: bit k is set when entry k is not a sphere (radius < 0), or
+// when the sphere may be hit within maxT (outside it, not pointing away, the ray's line
+// passing through it, the entry point not behind the origin nor beyond maxT). The caller
+// redoes the exact test for the few set bits; the arithmetic is the same, lane by lane.
+#if defined(__SSE2__)
+// The ray, each component in all four lanes.
+struct RayLanes {
+    __m128 ox, oy, oz, dx, dy, dz;
+    RayLanes(const Vector3& o, const Vector3& d)
+        : ox(_mm_set1_ps(o.x)), oy(_mm_set1_ps(o.y)), oz(_mm_set1_ps(o.z)), dx(_mm_set1_ps(d.x)),
+          dy(_mm_set1_ps(d.y)), dz(_mm_set1_ps(d.z)) {}
+};
+#else
+struct RayLanes {
+    Vector3 o, d;
+    RayLanes(const Vector3& o_, const Vector3& d_) : o(o_), d(d_) {}
+};
+#endif
+
+inline unsigned aheadOfRay(const RayLanes& ray, float maxT, const float* x, const float* y, const float* z,
+                           const float* r) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    __m128 mx = _mm_sub_ps(ray.ox, _mm_loadu_ps(x));
+    __m128 my = _mm_sub_ps(ray.oy, _mm_loadu_ps(y));
+    __m128 mz = _mm_sub_ps(ray.oz, _mm_loadu_ps(z));
+    __m128 rr = _mm_loadu_ps(r);
+    __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, ray.dx), _mm_mul_ps(my, ray.dy)), _mm_mul_ps(mz, ray.dz));
+    __m128 mm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my)), _mm_mul_ps(mz, mz));
+    __m128 cc = _mm_sub_ps(mm, _mm_mul_ps(rr, rr));
+    __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
+    __m128 t = _mm_sub_ps(_mm_sub_ps(zero, b), _mm_sqrt_ps(_mm_max_ps(disc, zero)));
+    __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cc, zero), _mm_cmple_ps(b, zero)),
+                           _mm_and_ps(_mm_cmpge_ps(disc, zero), _mm_cmpge_ps(t, zero)));
+    ok = _mm_and_ps(ok, _mm_cmple_ps(t, _mm_set1_ps(maxT)));
+    ok = _mm_or_ps(ok, _mm_cmplt_ps(rr, zero));
+    return static_cast<unsigned>(_mm_movemask_ps(ok));
+#else
+    const Vector3& o = ray.o;
+    const Vector3& d = ray.d;
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        float mx = o.x - x[k], my = o.y - y[k], mz = o.z - z[k];
+        float b = mx * d.x + my * d.y + mz * d.z;
+        float cc = (mx * mx + my * my + mz * mz) - r[k] * r[k];
+        float disc = b * b - cc;
+        float t = -b - std::sqrt(maxf(disc, 0.f));
+        bool ok = (cc > 0.f) & (b <= 0.f) & (disc >= 0.f) & (t >= 0.f) & (t <= maxT);
+        if (ok || r[k] < 0.f) bits |= 1u << k;
+    }
+    return bits;
+#endif
+}
 
 // Ray against a sphere; a ray starting inside reports nothing.
 inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
@@ -349,6 +416,14 @@ void Physics::sync() const {
         build(still_, stillItems_);
     }
     build(moving_, movingItems_);
+    extras_.clear();
+    auto extra = [&](int i, bool own) {
+        const Shape& e = shapes_[static_cast<size_t>(i)];
+        extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
+    };
+    for (int i : unbounded_) extra(i, true);
+    for (int i : still_.linear) extra(i, false);
+    for (int i : moving_.linear) extra(i, false);
     if (relayout) {
         stamp_.assign(n, 0u);
         query_ = 0;
@@ -360,7 +435,8 @@ void Physics::sync() const {
 void Physics::build(Grid& g, std::vector<int>& items) const {
     g.linear.clear();
     g.cellStart.clear();
-    g.cellItems.clear();
+    for (auto* v : {&g.itemX, &g.itemY, &g.itemZ, &g.itemR}) v->clear();
+    g.itemI.clear();
     for (Level& L : g.levels) {
         L.count = 0;
         for (int a = 0; a < 3; ++a) {
@@ -404,6 +480,7 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
             hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
         }
     }
+    g.usedCount = 0;
     if (items.empty()) return;
     // Finest cells a few times the median collider, so a short ray meets a few cells holding
     // a few colliders each. Each coarser level is four times as wide; a collider goes to the
@@ -478,13 +555,31 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
     };
     for (size_t at = 0; at < items.size(); ++at) each(at, [&](size_t k) { ++g.cellStart[k + 1]; });
     for (size_t k = 1; k <= buckets; ++k) g.cellStart[k] += g.cellStart[k - 1];
-    g.cellItems.resize(static_cast<size_t>(g.cellStart[buckets]));
+    for (int l = 0; l < kLevels; ++l) {
+        const Level& L = g.levels[l];
+        if (L.count == 0) continue;
+        for (int a = 0; a < 3; ++a) {
+            g.blo[a] = g.usedCount == 0 ? L.lo[a] : std::min(g.blo[a], L.lo[a]);
+            g.bhi[a] = g.usedCount == 0 ? L.hi[a] : std::max(g.bhi[a], L.hi[a]);
+        }
+        g.used[g.usedCount++] = l;
+    }
+    const size_t total = static_cast<size_t>(g.cellStart[buckets]);
+    for (auto* v : {&g.itemX, &g.itemY, &g.itemZ, &g.itemR}) v->assign(total + 3, 0.f);
+    g.itemI.resize(total);
     fill_.assign(g.cellStart.begin(), g.cellStart.end() - 1);
     for (size_t at = 0; at < items.size(); ++at) {
         int i = items[at];
         const Shape& sh = shapes_[static_cast<size_t>(i)];
-        CellItem item{sh.p.x, sh.p.y, sh.p.z, sh.kind == 0 ? sh.r : -1.f, i};
-        each(at, [&](size_t k) { g.cellItems[static_cast<size_t>(fill_[k]++)] = item; });
+        const float r = sh.kind == 0 ? sh.r : -1.f;
+        each(at, [&](size_t k) {
+            size_t j = static_cast<size_t>(fill_[k]++);
+            g.itemX[j] = sh.p.x;
+            g.itemY[j] = sh.p.y;
+            g.itemZ[j] = sh.p.z;
+            g.itemR[j] = r;
+            g.itemI[j] = i;
+        });
     }
 }
 
@@ -524,20 +619,22 @@ void Physics::ensure() const {
 template <class F>
 void Physics::Grid::walkRay(const Vector3& origin, const Vector3& dir, const Vector3& inv, float maxT,
                             const float* segLo, const float* segHi, F&& visit) const {
-    if (cellStart.empty()) return;
+    if (usedCount == 0 || blo[0] > segHi[0] || bhi[0] < segLo[0] || blo[1] > segHi[1] || bhi[1] < segLo[1] ||
+        blo[2] > segHi[2] || bhi[2] < segLo[2])
+        return;
     float limit = maxT;
     const int* starts = cellStart.data();
-    const CellItem* items = cellItems.data();
     // One axis of the walk: the current cell, the cells still to go, and where the ray
     // crosses into the next cell.
     struct Axis {
         int c, left, step;
         float tMax, tDelta;
     };
-    for (int l = 0; l < kLevels; ++l) {
+    for (int u = 0; u < usedCount; ++u) {
+        const int l = used[u];
         const Level& L = levels[l];
-        if (L.count == 0 || L.lo[0] > segHi[0] || L.hi[0] < segLo[0] || L.lo[1] > segHi[1] ||
-            L.hi[1] < segLo[1] || L.lo[2] > segHi[2] || L.hi[2] < segLo[2])
+        if (usedCount > 1 && (L.lo[0] > segHi[0] || L.hi[0] < segLo[0] || L.lo[1] > segHi[1] ||
+                              L.hi[1] < segLo[1] || L.lo[2] > segHi[2] || L.hi[2] < segLo[2]))
             continue;
         // Only the stretch of the ray inside this level's colliders' bounds matters.
         float tEnter = 0.f, tExit = limit;
@@ -547,8 +644,8 @@ void Physics::Grid::walkRay(const Vector3& origin, const Vector3& dir, const Vec
                 return;
             }
             float ta = (lo - o) * iv, tb = (hi - o) * iv;
-            tEnter = std::max(tEnter, std::min(ta, tb));
-            tExit = std::min(tExit, std::max(ta, tb));
+            tEnter = maxf(tEnter, minf(ta, tb));
+            tExit = minf(tExit, maxf(ta, tb));
         };
         clip(origin.x, dir.x, inv.x, L.lo[0], L.hi[0]);
         clip(origin.y, dir.y, inv.y, L.lo[1], L.hi[1]);
@@ -573,7 +670,7 @@ void Physics::Grid::walkRay(const Vector3& origin, const Vector3& dir, const Vec
         for (;;) {
             size_t k = cellIndex(l, X.c, Y.c, Z.c);
             int first = starts[k], end = starts[k + 1];
-            if (first < end) limit = std::min(limit, visit(items + first, items + end));
+            if (first < end) limit = minf(limit, visit(first, end));
             if (steps-- == 0) break;
             float tx = X.left > 0 ? X.tMax : kInfinity, ty = Y.left > 0 ? Y.tMax : kInfinity,
                   tz = Z.left > 0 ? Z.tMax : kInfinity;
@@ -598,7 +695,7 @@ template <class F> void Physics::Grid::forBox(const Vector3& lo, const Vector3& 
         double cells = static_cast<double>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
         if (cells > static_cast<double>(mask + 1)) {
             // A box wider than the table: every item, whatever its level (callers check bounds).
-            for (const CellItem& it : cellItems) visit(it.i);
+            for (int i : itemI) visit(i);
             return;
         }
         for (int z = r[2]; z <= r[5]; ++z)
@@ -606,7 +703,7 @@ template <class F> void Physics::Grid::forBox(const Vector3& lo, const Vector3& 
                 for (int x = r[0]; x <= r[3]; ++x) {
                     size_t k = cellIndex(l, x, y, z);
                     for (int j = cellStart[k]; j < cellStart[k + 1]; ++j)
-                        visit(cellItems[static_cast<size_t>(j)].i);
+                        visit(itemI[static_cast<size_t>(j)]);
                 }
     }
 }
@@ -645,67 +742,71 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     const Segment seg(origin, dir, maxT);
     RaycastHit h;
-    for (int i : unbounded_) {
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (!seg.touches(s.lo, s.hi) || skip(hot_[static_cast<size_t>(i)])) continue;
-        if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-        if (s.c->raycast(origin, dir, maxT, h)) consider(h);
+    for (const Extra& e : extras_) {
+        if (!seg.touches(e.lo, e.hi) || skip(hot_[static_cast<size_t>(e.i)])) continue;
+        const Shape& s = shapes_[static_cast<size_t>(e.i)];
+        if (e.own) {
+            if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+            if (s.c->raycast(origin, dir, maxT, h)) consider(h);
+        } else if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) {
+            consider(h);
+        }
     }
-    for (const Grid* g : {&still_, &moving_})
-        for (int i : g->linear) {
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (!seg.touches(s.lo, s.hi) || skip(hot_[static_cast<size_t>(i)]) ||
-                !slab(origin, inv, s.lo, s.hi, maxT))
-                continue;
-            if (hitShape(s, origin, dir, maxT, h)) consider(h);
-        }
     unsigned q = nextQuery();
-    // The ray in locals: the loop below then keeps it in registers instead of reading it
-    // back through references at every item.
-    const float ox = origin.x, oy = origin.y, oz = origin.z, dx = dir.x, dy = dir.y, dz = dir.z;
-    auto visit = [&, ox, oy, oz, dx, dy, dz](const CellItem* it, const CellItem* end) {
-        float tBest = maxT;
-        bool strict = any; // after a hit, only a nearer one counts
-        for (; it != end; ++it) {
-            int i = it->i;
-            if (it->r >= 0.f) {
-                // A sphere: the geometry first, from the cell itself; most are misses. Meeting
-                // it again in another cell gives the same distance, which changes nothing.
-                // Worked out without branches: a miss is the rule, and which test rejects it
-                // is anyone's guess. Not from inside, not pointing away, not beyond the best.
-                float mx = ox - it->x, my = oy - it->y, mz = oz - it->z;
-                float b = mx * dx + my * dy + mz * dz;
-                float cc = (mx * mx + my * my + mz * mz) - it->r * it->r;
-                float disc = b * b - cc;
-                float t = -b - std::sqrt(std::max(disc, 0.f));
-                bool hitIt = (cc > 0.f) & (b <= 0.f) & (disc >= 0.f) & (t >= 0.f) &
-                             ((t < tBest) | (!strict & (t == tBest)));
-                if (!hitIt) continue;
-                const Hot& hs = hot_[static_cast<size_t>(i)];
-                if (skip(hs)) continue;
-                Vector3 c(it->x, it->y, it->z);
-                best.point = origin + dir * t;
-                best.normal = Normalized(best.point - c);
-                best.distance = t;
-                best.collider = hs.c;
-                any = strict = true;
-                maxT = tBest = t;
-                continue;
-            }
-            if (stamp_[static_cast<size_t>(i)] == q) continue;
-            stamp_[static_cast<size_t>(i)] = q;
-            if (skip(hot_[static_cast<size_t>(i)])) continue;
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) {
-                consider(h);
-                tBest = maxT;
-                strict = any;
-            }
+    // A box, or a sphere the four-wide test found in the ray's way: the rest of the checks,
+    // one at a time and in the cell's order, so the nearest hit is the one a plain loop
+    // over the items finds.
+    auto item = [&](const Grid& g, size_t j) {
+        int i = g.itemI[j];
+        float r = g.itemR[j];
+        if (r >= 0.f) {
+            Vector3 c(g.itemX[j], g.itemY[j], g.itemZ[j]);
+            Vector3 m = origin - c;
+            float b = m.x * dir.x + m.y * dir.y + m.z * dir.z;
+            float cc = (m.x * m.x + m.y * m.y + m.z * m.z) - r * r;
+            float t = -b - std::sqrt(b * b - cc);
+            if (!(t < maxT || (!any && t == maxT))) return;
+            const Hot& hs = hot_[static_cast<size_t>(i)];
+            if (skip(hs)) return;
+            best.point = origin + dir * t;
+            best.normal = Normalized(best.point - c);
+            best.distance = t;
+            best.collider = hs.c;
+            any = true;
+            maxT = t;
+            return;
         }
-        return maxT;
+        if (stamp_[static_cast<size_t>(i)] == q) return;
+        stamp_[static_cast<size_t>(i)] = q;
+        if (skip(hot_[static_cast<size_t>(i)])) return;
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h);
     };
-    still_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visit);
-    moving_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visit);
+    const RayLanes lanes(origin, dir);
+    auto visitIn = [&](const Grid& g) {
+        return [&](int first, int end) {
+            // Spheres four at a time, from the cell itself; most are misses. Meeting one
+            // again in another cell gives the same distance, which changes nothing. A lane is
+            // kept when it is not a sphere, or when the sphere is in the ray's way: not from
+            // inside, not pointing away, within reach, and not beyond the best hit so far.
+            const float* X = g.itemX.data();
+            const float* Y = g.itemY.data();
+            const float* Z = g.itemZ.data();
+            const float* R = g.itemR.data();
+            for (int j = first; j < end; j += 4) {
+                unsigned keep = aheadOfRay(lanes, maxT, X + j, Y + j, Z + j, R + j);
+                keep &= (1u << std::min(end - j, 4)) - 1u;
+                while (keep) {
+                    int lane = __builtin_ctz(keep);
+                    keep &= keep - 1;
+                    item(g, static_cast<size_t>(j + lane));
+                }
+            }
+            return maxT;
+        };
+    };
+    still_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(still_));
+    moving_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(moving_));
     if (any) hit = best;
     return any;
 }
@@ -718,34 +819,33 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     const Segment seg(origin, dir, maxDistance);
     RaycastHit h;
-    for (int i : unbounded_) {
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (!seg.touches(s.lo, s.hi) || !accepts(s, layerMask)) continue;
-        if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxDistance)) continue;
-        if (s.c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
+    for (const Extra& e : extras_) {
+        const Shape& s = shapes_[static_cast<size_t>(e.i)];
+        if (!seg.touches(e.lo, e.hi) || !accepts(s, layerMask)) continue;
+        if (e.own) {
+            if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxDistance)) continue;
+            if (s.c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
+        } else if (slab(origin, inv, s.lo, s.hi, maxDistance) && hitShape(s, origin, dir, maxDistance, h)) {
+            out.push_back(h);
+        }
     }
-    for (const Grid* g : {&still_, &moving_})
-        for (int i : g->linear) {
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (seg.touches(s.lo, s.hi) && accepts(s, layerMask) &&
-                slab(origin, inv, s.lo, s.hi, maxDistance) && hitShape(s, origin, dir, maxDistance, h))
-                out.push_back(h);
-        }
     unsigned q = nextQuery();
-    auto visit = [&](const CellItem* it, const CellItem* end) {
-        for (; it != end; ++it) {
-            int i = it->i;
-            if (stamp_[static_cast<size_t>(i)] == q) continue;
-            stamp_[static_cast<size_t>(i)] = q;
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            if (accepts(s, layerMask) && (s.kind != 1 || slab(origin, inv, s.lo, s.hi, maxDistance)) &&
-                hitShape(s, origin, dir, maxDistance, h))
-                out.push_back(h);
-        }
-        return maxDistance;
+    auto visitIn = [&](const Grid& g) {
+        return [&](int first, int end) {
+            for (int j = first; j < end; ++j) {
+                int i = g.itemI[static_cast<size_t>(j)];
+                if (stamp_[static_cast<size_t>(i)] == q) continue;
+                stamp_[static_cast<size_t>(i)] = q;
+                const Shape& s = shapes_[static_cast<size_t>(i)];
+                if (accepts(s, layerMask) && (s.kind != 1 || slab(origin, inv, s.lo, s.hi, maxDistance)) &&
+                    hitShape(s, origin, dir, maxDistance, h))
+                    out.push_back(h);
+            }
+            return maxDistance;
+        };
     };
-    still_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visit);
-    moving_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visit);
+    still_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visitIn(still_));
+    moving_.walkRay(origin, dir, inv, maxDistance, seg.lo, seg.hi, visitIn(moving_));
 }
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -883,7 +983,7 @@ bool rayBox(const Vector3& o, const Vector3& d, const Vector3& lo, const Vector3
             enterAxis = i;
             enterSign = s;
         }
-        tmax = std::min(tmax, t2);
+        tmax = minf(tmax, t2);
         if (tmin > tmax) return false;
     }
     if (tmax < 0.f) return false;

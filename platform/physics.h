@@ -215,12 +215,6 @@ private:
         Collider* c;
         const SceneObject* owner;
     };
-    // A cell's entry: a sphere's centre and radius inline (radius < 0: not a sphere), so the
-    // walk rejects most spheres without touching anything else.
-    struct CellItem {
-        float x, y, z, r;
-        int i;
-    };
     // One level of a grid: cells `cell` wide from the grid's origin, `dims` cells along each axis.
     struct Level {
         float cell = 1.f, inv = 1.f;
@@ -235,9 +229,20 @@ private:
     struct Grid {
         float lo[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
         Level levels[kLevels];
-        size_t mask = 0;            // buckets - 1
-        std::vector<int> cellStart; // buckets + 1 offsets into cellItems (cells are hashed)
-        std::vector<CellItem> cellItems;
+        size_t mask = 0; // buckets - 1
+        // The levels holding colliders, and the bounds of them all: a ray that misses those
+        // costs the grid a few comparisons.
+        int used[kLevels] = {0, 0, 0};
+        int usedCount = 0;
+        float blo[3] = {0.f, 0.f, 0.f}, bhi[3] = {0.f, 0.f, 0.f};
+        std::vector<int> cellStart; // buckets + 1 offsets into the item arrays (cells are hashed)
+        // The cells' entries, one array per field so that four spheres are tested at once: a
+        // sphere's centre and radius inline (radius < 0: not a sphere), so the walk rejects
+        // most spheres without touching anything else, and the shape's index. Three spare
+        // entries at the end keep four-wide reads inside the arrays.
+        std::vector<float> itemX, itemY, itemZ, itemR;
+        std::vector<int> itemI;
+        size_t itemCount() const { return itemI.size(); }
         std::vector<int> linear; // too big for the grid: tested one by one
 
         int cellCoord(const Level& L, float v, int axis) const {
@@ -253,7 +258,8 @@ private:
             return static_cast<size_t>(h) & mask;
         }
         void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
-        // Walks the cells the ray crosses within [0, maxT] in order, level by level.
+        // Walks the cells the ray crosses within [0, maxT] in order, level by level;
+        // `visit(first, end)` gets each cell's item range.
         template <class F>
         void walkRay(const Vector3& o, const Vector3& d, const Vector3& inv, float maxT, const float* segLo,
                      const float* segHi, F&& visit) const;
@@ -295,6 +301,14 @@ private:
     static bool snapUnchanged(const Collider& c, const SnapCache& k);
     static void snapRemember(const Collider& c, SnapCache& k);
     mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
+    // What every ray tests one by one: the unbounded colliders and both grids' linear lists,
+    // with their bounds side by side.
+    struct Extra {
+        float lo[3], hi[3];
+        int i;
+        bool own; // its own test (ground), else the snapshot's
+    };
+    mutable std::vector<Extra> extras_;
     mutable Grid still_, moving_;
     mutable std::vector<int> stillItems_, movingItems_;
     // Scratch for building a grid.
