@@ -213,6 +213,13 @@ void SchoolChild::Update() {
     SchoolController* s = _spawner.get();
     if (!s) return;
     if (s->_updateDivisor < 2 || s->_updateCounter == _updateSeed) {
+        // Every ray of this step starts within a short way of where the member is now: the
+        // colliders around it are gathered once for all of them.
+        if (s->_avoidance || s->_push) {
+            float moved = _speed * s->_newDelta;
+            float reach = std::max(std::max(s->_avoidDistance, s->_stopDistance), s->_pushDistance + moved);
+            _near = Engine::current().physics().gather(_cacheTransform->position(), reach * 1.01f);
+        }
         CheckForDistanceToWaypoint();
         RotationBasedOnWaypointOrAvoidance();
         ForwardMovement();
@@ -317,17 +324,18 @@ bool SchoolChild::Avoidance() {
     const Vector3 up = vec3::up;
     float dt = s._newDelta;
     RaycastHit hit;
+    const Physics& ph = Engine::current().physics();
     auto k = [](float d, float D) { return (D - d) / D; };
-    if (Physics::Raycast(pos, fwd * 0.1f - up, hit, s._avoidDistance, s._avoidanceMask)) {
+    if (ph.raycast(_near, pos, fwd * 0.1f - up, hit, s._avoidDistance, s._avoidanceMask)) {
         e.x -= k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
-    if (Physics::Raycast(pos, fwd * 0.1f + up, hit, s._avoidDistance, s._avoidanceMask)) {
+    if (ph.raycast(_near, pos, fwd * 0.1f + up, hit, s._avoidDistance, s._avoidanceMask)) {
         e.x += k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
-    if (Physics::Raycast(pos, fwd + right * Random::Range(-0.1f, 0.1f), hit, s._stopDistance,
-                         s._avoidanceMask)) {
+    if (ph.raycast(_near, pos, fwd + right * Random::Range(-0.1f, 0.1f), hit, s._stopDistance,
+                   s._avoidanceMask)) {
         float f = k(hit.distance, s._stopDistance);
         e.y -= s._avoidSpeed * f * dt * (_targetSpeed + 3.f);
         t.setRotation(Euler(e));
@@ -335,8 +343,8 @@ bool SchoolChild::Avoidance() {
         if (_speed < 0.01f) _speed = 0.01f;
         return true;
     }
-    if (Physics::Raycast(pos, fwd + right * (s._avoidAngle + _rotateCounterL), hit, s._avoidDistance,
-                         s._avoidanceMask)) {
+    if (ph.raycast(_near, pos, fwd + right * (s._avoidAngle + _rotateCounterL), hit, s._avoidDistance,
+                   s._avoidanceMask)) {
         _rotateCounterL += 0.1f;
         e.y -= _rotateCounterL * k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
@@ -344,8 +352,8 @@ bool SchoolChild::Avoidance() {
         _rotateCounterR = 0.f;
         return true;
     }
-    if (Physics::Raycast(pos, fwd - right * (s._avoidAngle + _rotateCounterR), hit, s._avoidDistance,
-                         s._avoidanceMask)) {
+    if (ph.raycast(_near, pos, fwd - right * (s._avoidAngle + _rotateCounterR), hit, s._avoidDistance,
+                   s._avoidanceMask)) {
         float a = k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         if (hit.point.y < pos.y)
             e.y -= a;
@@ -388,7 +396,7 @@ void SchoolChild::RayCastToPushAwayFromObstacles() {
     // A zero-length push ray would divide by its length on a touching hit. The member has
     // moved since the ray casts' snapshot, so its own collider is skipped: the ray would
     // otherwise find it where the member was at the start of the frame.
-    if (s._pushDistance <= 0.f || !Engine::current().physics().raycast(pos, dir, hit, s._pushDistance,
+    if (s._pushDistance <= 0.f || !Engine::current().physics().raycast(_near, pos, dir, hit, s._pushDistance,
                                                                        s._avoidanceMask, &gameObject())) {
         _scan = true;
         return;

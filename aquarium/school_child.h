@@ -4,6 +4,7 @@
 // ray finds.
 #include "platform/animation.h"
 #include "platform/math.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 
 #include <string>
@@ -59,6 +60,8 @@ private:
     // Looked up once at start-up: the model's animation components.
     Ref<Animation> _modelAnimation;
     Ref<Animator> _modelAnimator;
+    // The colliders around the member, gathered at the start of its step for its rays.
+    Physics::Neighbourhood _near;
 };
 
 } // namespace aq

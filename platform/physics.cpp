@@ -416,6 +416,10 @@ void Physics::sync() const {
         build(still_, stillItems_);
     }
     build(moving_, movingItems_);
+    movingOthers_.clear();
+    for (int i : movingItems_)
+        if (shapes_[static_cast<size_t>(i)].kind != 0) movingOthers_.push_back(i);
+    ++syncCount_;
     extras_.clear();
     auto extra = [&](int i, bool own) {
         const Shape& e = shapes_[static_cast<size_t>(i)];
@@ -729,13 +733,16 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     auto skip = [&](const Hot& hs) {
         return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
     };
+    // Equally near hits go to the collider enabled first, whatever order they are met in.
     bool any = false;
+    int bestI = -1;
     RaycastHit best;
     float maxT = maxDistance;
-    auto consider = [&](const RaycastHit& h) {
-        if (!any || h.distance < best.distance) {
+    auto consider = [&](const RaycastHit& h, int i) {
+        if (!any || h.distance < best.distance || (h.distance == best.distance && i < bestI)) {
             best = h;
             any = true;
+            bestI = i;
             maxT = h.distance;
         }
     };
@@ -747,9 +754,10 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         const Shape& s = shapes_[static_cast<size_t>(e.i)];
         if (e.own) {
             if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-            if (s.c->raycast(origin, dir, maxT, h)) consider(h);
-        } else if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) {
-            consider(h);
+            if (s.c->raycast(origin, dir, maxT, h)) consider(h, e.i);
+        } else if ((s.kind == 0 || slab(origin, inv, s.lo, s.hi, maxT)) &&
+                   hitShape(s, origin, dir, maxT, h)) {
+            consider(h, e.i);
         }
     }
     unsigned q = nextQuery();
@@ -765,7 +773,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             float b = m.x * dir.x + m.y * dir.y + m.z * dir.z;
             float cc = (m.x * m.x + m.y * m.y + m.z * m.z) - r * r;
             float t = -b - std::sqrt(b * b - cc);
-            if (!(t < maxT || (!any && t == maxT))) return;
+            if (!(t < maxT || (t == maxT && (!any || i < bestI)))) return;
             const Hot& hs = hot_[static_cast<size_t>(i)];
             if (skip(hs)) return;
             best.point = origin + dir * t;
@@ -773,6 +781,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             best.distance = t;
             best.collider = hs.c;
             any = true;
+            bestI = i;
             maxT = t;
             return;
         }
@@ -780,7 +789,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         stamp_[static_cast<size_t>(i)] = q;
         if (skip(hot_[static_cast<size_t>(i)])) return;
         const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h);
+        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h, i);
     };
     const RayLanes lanes(origin, dir);
     auto visitIn = [&](const Grid& g) {
@@ -807,6 +816,209 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     };
     still_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(still_));
     moving_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(moving_));
+    if (any) hit = best;
+    return any;
+}
+
+// ---- neighbourhoods -------------------------------------------------------------------------------
+
+void Physics::buildPoints(float cell) const {
+    Points& P = points_;
+    P.builtFor = syncCount_;
+    P.rmax = 0.f;
+    P.i.clear();
+    float lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+    for (int i : movingItems_) {
+        const Shape& sh = shapes_[static_cast<size_t>(i)];
+        if (sh.kind != 0) continue;
+        P.i.push_back(i);
+        P.rmax = std::max(P.rmax, sh.r);
+        const float c[3] = {sh.p.x, sh.p.y, sh.p.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    const size_t n = P.i.size();
+    if (n == 0) {
+        for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.f;
+    }
+    // At most a few cells per sphere: a stray far from the rest widens the cells instead of
+    // growing the grid without bound.
+    const double cap = std::max(4096.0, 8.0 * static_cast<double>(n));
+    for (;;) {
+        double total = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            P.dims[a] = static_cast<int>(std::min(1e6, std::floor((hi[a] - lo[a]) / cell) + 1.0));
+            total *= P.dims[a];
+        }
+        if (total <= cap) break;
+        cell *= 1.5f;
+    }
+    P.cell = cell;
+    P.inv = 1.f / cell;
+    std::copy(lo, lo + 3, P.lo);
+    const size_t cells = P.index(P.dims[0] - 1, P.dims[1] - 1, P.dims[2] - 1) + 1;
+    P.start.assign(cells + 1, 0);
+    fill_.resize(n);
+    for (size_t m = 0; m < n; ++m) {
+        const Shape& sh = shapes_[static_cast<size_t>(P.i[m])];
+        size_t k = P.index(P.coord(sh.p.x, 0), P.coord(sh.p.y, 1), P.coord(sh.p.z, 2));
+        fill_[m] = static_cast<int>(k);
+        ++P.start[k + 1];
+    }
+    for (size_t k = 1; k <= cells; ++k) P.start[k] += P.start[k - 1];
+    std::vector<int> order(n);
+    std::vector<int> at(P.start.begin(), P.start.end() - 1);
+    for (size_t m = 0; m < n; ++m) order[static_cast<size_t>(at[static_cast<size_t>(fill_[m])]++)] = P.i[m];
+    P.i.swap(order);
+    for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->assign(n + 3, 0.f);
+    for (size_t m = 0; m < n; ++m) {
+        const Shape& sh = shapes_[static_cast<size_t>(P.i[m])];
+        P.x[m] = sh.p.x;
+        P.y[m] = sh.p.y;
+        P.z[m] = sh.p.z;
+        P.r[m] = sh.r;
+    }
+}
+
+Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const {
+    ensure();
+    Neighbourhood nb;
+    nb.centre = centre;
+    nb.reach = reach;
+    if (!(reach > 0.f) || std::isinf(reach) || !finite(centre)) return nb;
+    if (points_.builtFor != syncCount_ || points_.cell <= 0.f) buildPoints(reach);
+    nearOther_.clear();
+    // The ball's bounds, a hair wider for rounding: whatever misses them cannot be hit by a
+    // cast that stays inside the ball.
+    float pad =
+        1e-5f * (std::max(std::fabs(centre.x), std::max(std::fabs(centre.y), std::fabs(centre.z))) + reach) +
+        1e-6f;
+    const Vector3 lo = centre - Vector3(reach + pad), hi = centre + Vector3(reach + pad);
+    auto touches = [&](const Vector3& l, const Vector3& h) {
+        return l.x <= hi.x && h.x >= lo.x && l.y <= hi.y && h.y >= lo.y && l.z <= hi.z && h.z >= lo.z;
+    };
+    unsigned q = nextQuery();
+    auto other = [&](int i) {
+        if (stamp_[static_cast<size_t>(i)] == q) return;
+        stamp_[static_cast<size_t>(i)] = q;
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (s.kind == 2 || touches(s.lo, s.hi)) nearOther_.push_back(i);
+    };
+    for (const Extra& e : extras_)
+        if (e.lo[0] <= hi.x && e.hi[0] >= lo.x && e.lo[1] <= hi.y && e.hi[1] >= lo.y && e.lo[2] <= hi.z &&
+            e.hi[2] >= lo.z)
+            other(e.i);
+    still_.forBox(lo, hi, other);
+    for (int i : movingOthers_) other(i);
+    const Points& P = points_;
+    // Sized once for every moving sphere (and the spare entries); only the count changes.
+    const size_t room = P.i.size() + 3;
+    if (nearX_.size() < room)
+        for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_}) v->resize(room);
+    if (nearI_.size() < room) nearI_.resize(room);
+    size_t found = 0;
+    if (!P.i.empty()) {
+        // A sphere can meet a cast that stays inside the ball only if its centre lies within
+        // the reach plus its radius of the ball's centre.
+        const float far = reach + pad;
+        auto scan = [&](int first, int end) {
+            for (int m = first; m < end; ++m) {
+                float dx = P.x[static_cast<size_t>(m)] - centre.x,
+                      dy = P.y[static_cast<size_t>(m)] - centre.y,
+                      dz = P.z[static_cast<size_t>(m)] - centre.z, lim = far + P.r[static_cast<size_t>(m)];
+                if (dx * dx + dy * dy + dz * dz > lim * lim) continue;
+                nearX_[found] = P.x[static_cast<size_t>(m)];
+                nearY_[found] = P.y[static_cast<size_t>(m)];
+                nearZ_[found] = P.z[static_cast<size_t>(m)];
+                nearR_[found] = P.r[static_cast<size_t>(m)];
+                nearI_[found] = P.i[static_cast<size_t>(m)];
+                ++found;
+            }
+        };
+        // The block of cells that can hold such a centre, row by row along x.
+        int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
+        int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
+        int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
+        for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y) scan(P.start[P.index(x0, y, z)], P.start[P.index(x1, y, z) + 1]);
+    }
+    // The spare entries after the last one read as no sphere at all.
+    for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_})
+        std::fill(v->begin() + static_cast<long>(found), v->begin() + static_cast<long>(found + 3), 0.f);
+    nearCount_ = found;
+
+    if (++nearId_ == 0) nearId_ = 1;
+    nearSync_ = syncCount_;
+    nb.id = nearId_;
+    return nb;
+}
+
+bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction,
+                      RaycastHit& hit, float maxDistance, int layerMask, const SceneObject* ignore) const {
+    ensure();
+    // Only a cast that stays inside the ball gathered last, against the colliders as they
+    // were then, is answered here; a little slack keeps rounding on the safe side.
+    if (near.id == 0 || near.id != nearId_ || nearSync_ != syncCount_ ||
+        !(Distance(origin, near.centre) + maxDistance <= near.reach * 0.9999f))
+        return raycast(origin, direction, hit, maxDistance, layerMask, ignore);
+    Vector3 dir = Normalized(direction);
+    if (dir == vec3::zero) return false;
+    const bool triggers = queriesHitTriggers;
+    auto skip = [&](const Hot& hs) {
+        return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
+    };
+    bool any = false;
+    int bestI = -1;
+    RaycastHit best;
+    float maxT = maxDistance;
+    auto consider = [&](const RaycastHit& h, int i) {
+        if (!any || h.distance < best.distance || (h.distance == best.distance && i < bestI)) {
+            best = h;
+            any = true;
+            bestI = i;
+            maxT = h.distance;
+        }
+    };
+    Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    RaycastHit h;
+    for (int i : nearOther_) {
+        if (skip(hot_[static_cast<size_t>(i)])) continue;
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        // Spheres go straight to their exact test, as in the grid walk.
+        if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
+        if (s.kind == 2 ? s.c->raycast(origin, dir, maxT, h) : hitShape(s, origin, dir, maxT, h))
+            consider(h, i);
+    }
+    const RayLanes lanes(origin, dir);
+    const int n = static_cast<int>(nearCount_);
+    for (int j = 0; j < n; j += 4) {
+        unsigned keep = aheadOfRay(lanes, maxT, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j,
+                                   nearR_.data() + j);
+        keep &= (1u << std::min(n - j, 4)) - 1u;
+        while (keep) {
+            size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
+            keep &= keep - 1;
+            int i = nearI_[m];
+            float r = nearR_[m];
+            Vector3 c(nearX_[m], nearY_[m], nearZ_[m]);
+            Vector3 d = origin - c;
+            float b = d.x * dir.x + d.y * dir.y + d.z * dir.z;
+            float cc = (d.x * d.x + d.y * d.y + d.z * d.z) - r * r;
+            float t = -b - std::sqrt(b * b - cc);
+            if (!(t < maxT || (t == maxT && (!any || i < bestI)))) continue;
+            const Hot& hs = hot_[static_cast<size_t>(i)];
+            if (skip(hs)) continue;
+            best.point = origin + dir * t;
+            best.normal = Normalized(best.point - c);
+            best.distance = t;
+            best.collider = hs.c;
+            any = true;
+            bestI = i;
+            maxT = t;
+        }
+    }
     if (any) hit = best;
     return any;
 }

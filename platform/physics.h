@@ -164,6 +164,20 @@ public:
                  int layerMask, const SceneObject* ignore = nullptr) const;
     void raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                     std::vector<RaycastHit>& out) const;
+    // Many short casts from around one point (a fish looking about itself): the colliders
+    // whose bounds come within `reach` of `centre` are gathered once, and every cast made
+    // through the returned handle whose whole length stays within that ball is answered
+    // from them alone, with the answer raycast() gives. A cast reaching further, or made
+    // after another neighbourhood was gathered or the colliders were synced again, goes to
+    // raycast() itself.
+    struct Neighbourhood {
+        Vector3 centre{0.f};
+        float reach = 0.f;
+        unsigned id = 0; // 0: nothing gathered
+    };
+    Neighbourhood gather(const Vector3& centre, float reach) const;
+    bool raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                 float maxDistance, int layerMask, const SceneObject* ignore = nullptr) const;
     // Trigger enter and leave events for this frame (the engine calls it once per frame).
     void triggerStep();
     void sync() const;
@@ -316,6 +330,39 @@ private:
     mutable std::vector<float> extents_;
     mutable std::vector<unsigned char> levelOf_;
     mutable std::vector<std::array<int, 6>> ranges_;
+    // The moving spheres by their centres alone, in a dense grid over their bounds whose
+    // cells are as wide as the reach of the first neighbourhood gathered since the last sync
+    // (built then), wider when that would make too many cells. Cells along x are adjacent,
+    // so a row of them is one run of entries.
+    struct Points {
+        float cell = 0.f, inv = 0.f, rmax = 0.f;
+        float lo[3] = {0.f, 0.f, 0.f};
+        int dims[3] = {1, 1, 1};
+        unsigned builtFor = 0; // the sync it was built for
+        std::vector<int> start;
+        std::vector<float> x, y, z, r; // three spare entries at the end
+        std::vector<int> i;
+        int coord(float v, int a) const {
+            float f = (v - lo[a]) * inv;
+            if (!(f >= 0.f)) return 0;
+            if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
+            return static_cast<int>(f);
+        }
+        size_t index(int cx, int cy, int cz) const {
+            return static_cast<size_t>(cx) +
+                   static_cast<size_t>(dims[0]) *
+                       (static_cast<size_t>(cy) + static_cast<size_t>(dims[1]) * cz);
+        }
+    };
+    void buildPoints(float cell) const;
+    mutable Points points_;
+    mutable std::vector<int> movingOthers_; // moving colliders that are not spheres
+    // The last neighbourhood gathered: its spheres (one array per field, three spare entries
+    // at the end) and everything else, by shape index.
+    mutable std::vector<float> nearX_, nearY_, nearZ_, nearR_;
+    mutable std::vector<int> nearI_, nearOther_;
+    mutable size_t nearCount_ = 0;
+    mutable unsigned nearId_ = 0, syncCount_ = 0, nearSync_ = 0;
     // Per-query stamps: a collider met in several cells is tested once.
     mutable std::vector<unsigned> stamp_;
     mutable unsigned query_ = 0;

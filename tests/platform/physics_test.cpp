@@ -322,6 +322,75 @@ TEST(BroadPhase, ResnapsScenerySnapshotsOnAnyChangeUpTheChain) {
     check("moved again after resting");
 }
 
+// Casts through a neighbourhood answer exactly as plain casts do: from the gathered colliders
+// while they stay inside its ball, from the whole scene otherwise, and from the whole scene
+// again once the handle is stale (another neighbourhood gathered, or a later frame).
+TEST(BroadPhase, NeighbourhoodCastsAnswerAsPlainCasts) {
+    Engine engine;
+    engine.CreateScene("s");
+    RandomSource rnd(21);
+    SceneObject::Create("ground")->AddComponent<GroundCollider>()->extent = {12.f, 12.f};
+    std::vector<SceneObject*> fish;
+    for (int i = 0; i < 400; ++i) {
+        SceneObject* o = SceneObject::Create(i % 4 ? "fish" : "rock");
+        o->transform().localPosition = {rnd.Range(-6.f, 6.f), rnd.Range(0.f, 6.f), rnd.Range(-6.f, 6.f)};
+        o->layer = i % 5 == 0 ? 8 : 0;
+        if (i % 4) {
+            o->AddComponent<SphereCollider>()->radius = rnd.Range(0.05f, 0.4f);
+            fish.push_back(o);
+        } else {
+            o->transform().localRotation = rnd.RotationUniform();
+            o->AddComponent<BoxCollider>()->size = {rnd.Range(0.2f, 2.f), rnd.Range(0.2f, 2.f),
+                                                    rnd.Range(0.2f, 2.f)};
+        }
+    }
+    const Physics& ph = engine.physics();
+    auto same = [&](const Physics::Neighbourhood& near, const Vector3& o, const Vector3& d, float len,
+                    int mask, const SceneObject* ignore, const char* what) {
+        RaycastHit a, b;
+        bool fa = ph.raycast(near, o, d, a, len, mask, ignore), fb = ph.raycast(o, d, b, len, mask, ignore);
+        ASSERT_EQ(fa, fb) << what;
+        if (!fa) return;
+        EXPECT_EQ(a.collider, b.collider) << what;
+        EXPECT_EQ(a.distance, b.distance) << what;
+        EXPECT_EQ(a.point, b.point) << what;
+        EXPECT_EQ(a.normal, b.normal) << what;
+    };
+    int hits = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        for (SceneObject* f : fish) f->transform().localPosition += rnd.OnUnitSphere() * 0.3f;
+        engine.Step(0.02f);
+        for (int n = 0; n < 60; ++n) {
+            SceneObject* at = fish[static_cast<size_t>(rnd.Range(0, static_cast<int>(fish.size())))];
+            Vector3 c = at->transform().position();
+            float reach = rnd.Range(0.5f, 2.5f);
+            Physics::Neighbourhood near = ph.gather(c, reach);
+            for (int k = 0; k < 8; ++k) {
+                Vector3 o = c + rnd.OnUnitSphere() * rnd.Range(0.f, reach * 0.3f);
+                Vector3 d = rnd.OnUnitSphere();
+                int mask = k == 7 ? (1 << 8) : -1;
+                // Inside the ball, then reaching out of it.
+                same(near, o, d, reach * 0.6f, mask, k % 3 ? nullptr : at, "inside");
+                same(near, o, d, reach * 3.f, mask, nullptr, "beyond");
+                RaycastHit h;
+                hits += ph.raycast(near, o, d, h, reach * 0.6f, mask);
+            }
+        }
+        // A stale handle: another neighbourhood was gathered since.
+        Vector3 c = fish[0]->transform().position();
+        Physics::Neighbourhood old = ph.gather(c, 1.f);
+        ph.gather(c + Vector3(3.f, 0.f, 0.f), 1.f);
+        for (int k = 0; k < 20; ++k) same(old, c, rnd.OnUnitSphere(), 0.9f, -1, nullptr, "stale");
+    }
+    EXPECT_GT(hits, 200) << "the table must exercise hits, not only misses";
+    // A handle from an earlier frame, after everything moved.
+    Vector3 c = fish[1]->transform().position();
+    Physics::Neighbourhood near = ph.gather(c, 2.f);
+    for (SceneObject* f : fish) f->transform().localPosition = c + rnd.OnUnitSphere() * 0.5f;
+    engine.Step(0.02f);
+    for (int k = 0; k < 50; ++k) same(near, c, rnd.OnUnitSphere(), 1.5f, -1, nullptr, "later frame");
+}
+
 TEST(BroadPhase, NonAllocatingCastReusesTheCallersBuffer) {
     Engine engine;
     engine.CreateScene("s");
