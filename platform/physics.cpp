@@ -415,25 +415,37 @@ void Physics::sync() const {
             if (colliders_[ci]->kind_ != 2 && !cache_[ci].moving) stillItems_.push_back(static_cast<int>(ci));
         build(still_, stillItems_);
     }
-    build(moving_, movingItems_);
+    // The moving grid waits for the first query that walks it: casts through a
+    // neighbourhood never do.
+    movingBuilt_ = false;
     movingOthers_.clear();
-    for (int i : movingItems_)
-        if (shapes_[static_cast<size_t>(i)].kind != 0) movingOthers_.push_back(i);
+    for (int i : movingItems_) {
+        const Shape& e = shapes_[static_cast<size_t>(i)];
+        if (e.kind != 0 || !finite(e.lo) || !finite(e.hi)) movingOthers_.push_back(i);
+    }
     ++syncCount_;
     extras_.clear();
-    auto extra = [&](int i, bool own) {
-        const Shape& e = shapes_[static_cast<size_t>(i)];
-        extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
-    };
-    for (int i : unbounded_) extra(i, true);
-    for (int i : still_.linear) extra(i, false);
-    for (int i : moving_.linear) extra(i, false);
+    for (int i : unbounded_) addExtra(i, true);
+    for (int i : still_.linear) addExtra(i, false);
     if (relayout) {
         stamp_.assign(n, 0u);
         query_ = 0;
     }
     dirty_ = false;
     syncedFrame_ = Engine::current().frameCount();
+}
+
+void Physics::addExtra(int i, bool own) const {
+    const Shape& e = shapes_[static_cast<size_t>(i)];
+    extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
+}
+
+void Physics::ensureMoving() const {
+    if (movingBuilt_) return;
+    movingBuilt_ = true;
+    scratch_.assign(movingItems_.begin(), movingItems_.end());
+    build(moving_, scratch_);
+    for (int i : moving_.linear) addExtra(i, false);
 }
 
 void Physics::build(Grid& g, std::vector<int>& items) const {
@@ -729,6 +741,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
     ensure();
+    ensureMoving();
     const bool triggers = queriesHitTriggers;
     auto skip = [&](const Hot& hs) {
         return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
@@ -830,7 +843,7 @@ void Physics::buildPoints(float cell) const {
     float lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
     for (int i : movingItems_) {
         const Shape& sh = shapes_[static_cast<size_t>(i)];
-        if (sh.kind != 0) continue;
+        if (sh.kind != 0 || !finite(sh.lo) || !finite(sh.hi)) continue; // those are "others"
         P.i.push_back(i);
         P.rmax = std::max(P.rmax, sh.r);
         const float c[3] = {sh.p.x, sh.p.y, sh.p.z};
@@ -923,20 +936,44 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         // A sphere can meet a cast that stays inside the ball only if its centre lies within
         // the reach plus its radius of the ball's centre.
         const float far = reach + pad;
+        auto take = [&](size_t m) {
+            nearX_[found] = P.x[m];
+            nearY_[found] = P.y[m];
+            nearZ_[found] = P.z[m];
+            nearR_[found] = P.r[m];
+            nearI_[found] = P.i[m];
+            ++found;
+        };
+#if defined(__SSE2__)
+        const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z),
+                     vfar = _mm_set1_ps(far);
         auto scan = [&](int first, int end) {
-            for (int m = first; m < end; ++m) {
-                float dx = P.x[static_cast<size_t>(m)] - centre.x,
-                      dy = P.y[static_cast<size_t>(m)] - centre.y,
-                      dz = P.z[static_cast<size_t>(m)] - centre.z, lim = far + P.r[static_cast<size_t>(m)];
-                if (dx * dx + dy * dy + dz * dz > lim * lim) continue;
-                nearX_[found] = P.x[static_cast<size_t>(m)];
-                nearY_[found] = P.y[static_cast<size_t>(m)];
-                nearZ_[found] = P.z[static_cast<size_t>(m)];
-                nearR_[found] = P.r[static_cast<size_t>(m)];
-                nearI_[found] = P.i[static_cast<size_t>(m)];
-                ++found;
+            for (int m = first; m < end; m += 4) {
+                const size_t at = static_cast<size_t>(m);
+                __m128 dx = _mm_sub_ps(_mm_loadu_ps(P.x.data() + at), cx);
+                __m128 dy = _mm_sub_ps(_mm_loadu_ps(P.y.data() + at), cy);
+                __m128 dz = _mm_sub_ps(_mm_loadu_ps(P.z.data() + at), cz);
+                __m128 lim = _mm_add_ps(vfar, _mm_loadu_ps(P.r.data() + at));
+                __m128 d2 =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
+                in &= (1u << std::min(end - m, 4)) - 1u;
+                while (in) {
+                    take(at + static_cast<size_t>(__builtin_ctz(in)));
+                    in &= in - 1;
+                }
             }
         };
+#else
+        auto scan = [&](int first, int end) {
+            for (int m = first; m < end; ++m) {
+                const size_t at = static_cast<size_t>(m);
+                float dx = P.x[at] - centre.x, dy = P.y[at] - centre.y, dz = P.z[at] - centre.z,
+                      lim = far + P.r[at];
+                if (dx * dx + dy * dy + dz * dz <= lim * lim) take(at);
+            }
+        };
+#endif
         // The block of cells that can hold such a centre, row by row along x.
         int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
         int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
@@ -1028,6 +1065,7 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return;
     ensure();
+    ensureMoving();
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     const Segment seg(origin, dir, maxDistance);
     RaycastHit h;
@@ -1086,6 +1124,7 @@ int Physics::RaycastNonAlloc(const Vector3& origin, const Vector3& direction, st
 void Physics::triggerStep() {
     if (volumes_.empty()) return;
     ensure();
+    ensureMoving();
     events_.clear();
     for (Volume& vol : volumes_) {
         Collider* t = vol.trigger;

@@ -213,6 +213,8 @@ private:
     };
     bool accepts(const Shape& s, int layerMask) const;
     void ensure() const;
+    void ensureMoving() const;
+    void addExtra(int i, bool own) const;
     static void deliver(std::vector<Event>& events);
 
     friend class SphereCollider;
@@ -324,7 +326,8 @@ private:
     };
     mutable std::vector<Extra> extras_;
     mutable Grid still_, moving_;
-    mutable std::vector<int> stillItems_, movingItems_;
+    mutable std::vector<int> stillItems_, movingItems_, scratch_;
+    mutable bool movingBuilt_ = false;
     // Scratch for building a grid.
     mutable std::vector<int> fill_;
     mutable std::vector<float> extents_;
