@@ -201,6 +201,7 @@ private:
     void runScheduled();
     void flushDestroy();
     void flushComponentList();
+    void unregister(Component* c); // takes a destroyed component out of the frame lists
     void advanceSceneOps();
     void loadNow(int buildIndex, LoadSceneMode mode);
     void unloadNow(Scene* s);
@@ -222,6 +223,8 @@ private:
     std::vector<PendingOp> ops_;
 
     std::vector<Component*> components_; // every woken component, creation order
+    // The same, limited to the components whose class has an Update, or a LateUpdate, hook.
+    std::vector<Component*> updaters_, lateUpdaters_;
     std::vector<Component*> added_;
     std::vector<Component*> startQueue_;
     bool componentsDirty_ = false;

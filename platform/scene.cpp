@@ -151,12 +151,6 @@ bool SceneObject::isTemplate() const {
     return scene_ && scene_->isTemplateStore_;
 }
 
-bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
-}
-
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     bool was = activeInHierarchy();
