@@ -61,14 +61,6 @@ Engine::~Engine() {
     current_ = nullptr;
 }
 
-Engine& Engine::current() {
-    assert(current_ && "no engine: create an aq::Engine first");
-    return *current_;
-}
-bool Engine::exists() {
-    return current_ != nullptr;
-}
-
 // ---- frame ---------------------------------------------------------------------------------------
 
 void Engine::Step(float dt) {

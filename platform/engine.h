@@ -20,6 +20,7 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 
+#include <cassert>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -65,8 +66,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& current();
-    static bool exists();
+    // Inline: asked for on every ray cast and random number.
+    static Engine& current() {
+        assert(current_ && "no engine: create an aq::Engine first");
+        return *current_;
+    }
+    static bool exists() { return current_ != nullptr; }
 
     // One frame of `dt` seconds (unscaled).
     void Step(float dt);

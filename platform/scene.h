@@ -50,10 +50,18 @@ public:
     void SetAsLastSibling();
     void SetAsFirstSibling() { SetSiblingIndex(0); }
 
-    Vector3 position() const;
-    void setPosition(const Vector3& p);
-    Quaternion rotation() const;
-    void setRotation(const Quaternion& q);
+    // Inline: the school reads and writes these several times per member and frame, and an
+    // object without a parent needs no arithmetic.
+    Vector3 position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+    void setPosition(const Vector3& p) {
+        localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+        hasChanged = true;
+    }
+    Quaternion rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+    void setRotation(const Quaternion& q) {
+        localRotation = Normalized(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+        hasChanged = true;
+    }
     Vector3 eulerAngles() const { return EulerAngles(rotation()); }
     void setEulerAngles(const Vector3& e) { setRotation(Euler(e)); }
     Vector3 localEulerAngles() const { return EulerAngles(localRotation); }
