@@ -31,6 +31,7 @@ std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
+    Random::shared_ = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
     templates_->isTemplateStore_ = true;
@@ -58,6 +59,7 @@ Engine::~Engine() {
     scenes_.clear();
     templates_.reset();
     physics_.reset();
+    Random::shared_ = nullptr;
     current_ = nullptr;
 }
 
@@ -760,7 +762,7 @@ void Engine::advanceSceneOps() {
     }
 }
 
-// ---- Time and Random facades ---------------------------------------------------------------------
+// ---- Time facade -------------------------------------------------------------------------------------
 
 float Time::deltaTime() {
     return Engine::current().deltaTime();
@@ -788,31 +790,6 @@ void Time::setTimeScale(float s) {
 }
 long Time::frameCount() {
     return Engine::current().frameCount();
-}
-
-RandomSource& Random::source() {
-    return Engine::current().random();
-}
-void Random::InitState(uint32_t seed) {
-    source().InitState(seed);
-}
-float Random::value() {
-    return source().Value();
-}
-float Random::Range(float a, float b) {
-    return source().Range(a, b);
-}
-int Random::Range(int a, int b) {
-    return source().Range(a, b);
-}
-Vector3 Random::insideUnitSphere() {
-    return source().InsideUnitSphere();
-}
-Vector3 Random::onUnitSphere() {
-    return source().OnUnitSphere();
-}
-Quaternion Random::rotationUniform() {
-    return source().RotationUniform();
 }
 
 } // namespace aq
