@@ -294,8 +294,12 @@ void SchoolChild::CheckForDistanceToWaypoint() {
 void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
     SchoolController& s = *_spawner;
     Transform& t = *_cacheTransform;
-    Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
-    if (!Avoidance()) t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    // Avoidance turns the member but never moves it, so the look rotation toward the waypoint
+    // is only worked out when it is used.
+    if (!Avoidance()) {
+        Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
+        t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    }
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
     // Without a parent the local angles are the world ones, so they are worked out once.
     Vector3 e = t.eulerAngles();
