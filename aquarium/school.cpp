@@ -301,8 +301,12 @@ void SchoolChild::CheckForDistanceToWaypoint() {
 void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
     SchoolController& s = *_spawner;
     Transform& t = *_cacheTransform;
-    Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
-    if (!Avoidance()) t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    // Avoidance turns the member but never moves it, so the look rotation toward the waypoint
+    // is only worked out when it is used.
+    if (!Avoidance()) {
+        Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
+        t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    }
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
     // Without a parent the local angles are the world ones, so they are worked out once.
     Vector3 e = t.eulerAngles();
@@ -319,7 +323,17 @@ bool SchoolChild::Avoidance() {
     if (!s._avoidance) return false;
     Transform& t = *_cacheTransform;
     Quaternion rot = t.rotation();
-    Vector3 e = EulerAngles(rot); // what t.eulerAngles() gives, without a second rotation()
+    // The Euler angles of the starting rotation, worked out on the first hit only: most steps
+    // hit nothing.
+    Vector3 e{0.f};
+    bool haveAngles = false;
+    auto angles = [&]() -> Vector3& {
+        if (!haveAngles) {
+            e = EulerAngles(rot);
+            haveAngles = true;
+        }
+        return e;
+    };
     Vector3 fwd = rot * vec3::forward, right = rot * vec3::right, pos = t.position();
     const Vector3 up = vec3::up;
     float dt = s._newDelta;
@@ -327,17 +341,17 @@ bool SchoolChild::Avoidance() {
     const Physics& ph = Engine::current().physics();
     auto k = [](float d, float D) { return (D - d) / D; };
     if (ph.raycast(_near, pos, fwd * 0.1f - up, hit, s._avoidDistance, s._avoidanceMask)) {
-        e.x -= k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+        angles().x -= k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
     if (ph.raycast(_near, pos, fwd * 0.1f + up, hit, s._avoidDistance, s._avoidanceMask)) {
-        e.x += k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+        angles().x += k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
     if (ph.raycast(_near, pos, fwd + right * Random::Range(-0.1f, 0.1f), hit, s._stopDistance,
                    s._avoidanceMask)) {
         float f = k(hit.distance, s._stopDistance);
-        e.y -= s._avoidSpeed * f * dt * (_targetSpeed + 3.f);
+        angles().y -= s._avoidSpeed * f * dt * (_targetSpeed + 3.f);
         t.setRotation(Euler(e));
         _speed -= _speed * f * dt * s._stopSpeedMultiplier;
         if (_speed < 0.01f) _speed = 0.01f;
@@ -346,7 +360,8 @@ bool SchoolChild::Avoidance() {
     if (ph.raycast(_near, pos, fwd + right * (s._avoidAngle + _rotateCounterL), hit, s._avoidDistance,
                    s._avoidanceMask)) {
         _rotateCounterL += 0.1f;
-        e.y -= _rotateCounterL * k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+        angles().y -=
+            _rotateCounterL * k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
         _rotateCounterL = std::min(_rotateCounterL, 1.5f);
         _rotateCounterR = 0.f;
@@ -356,9 +371,9 @@ bool SchoolChild::Avoidance() {
                    s._avoidanceMask)) {
         float a = k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         if (hit.point.y < pos.y)
-            e.y -= a;
+            angles().y -= a;
         else
-            e.x += a;
+            angles().x += a;
         _rotateCounterR += 0.1f;
         e.y += _rotateCounterR * a;
         t.setRotation(Euler(e));

@@ -31,6 +31,7 @@ std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
+    Random::shared_ = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
     templates_->isTemplateStore_ = true;
@@ -53,18 +54,13 @@ Engine::~Engine() {
     scheduled_.clear();
     // Objects are freed without hooks: the game is over.
     components_.clear();
+    updaters_.clear();
+    lateUpdaters_.clear();
     scenes_.clear();
     templates_.reset();
     physics_.reset();
+    Random::shared_ = nullptr;
     current_ = nullptr;
-}
-
-Engine& Engine::current() {
-    assert(current_ && "no engine: create an aq::Engine first");
-    return *current_;
-}
-bool Engine::exists() {
-    return current_ != nullptr;
 }
 
 // ---- frame ---------------------------------------------------------------------------------------
@@ -80,18 +76,18 @@ void Engine::Step(float dt) {
     runStarts();
     if (triggerStep_) triggerStep_();
     {
-        size_t n = components_.size();
+        size_t n = updaters_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
+            Component* c = updaters_[i];
             if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
         }
     }
     runScheduled();
     runRoutines(RoutineWait::Phase::Frame);
     {
-        size_t n = components_.size();
+        size_t n = lateUpdaters_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
+            Component* c = lateUpdaters_[i];
             if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
         }
     }
@@ -152,6 +148,9 @@ void Engine::wakeObject(SceneObject& o) {
             c->awoken_ = true;
             components_.push_back(c);
             c->registered_ = true;
+            c->hooks_ = static_cast<unsigned char>(c->frameHooks());
+            if (c->hooks_ & Component::kUpdateHook) updaters_.push_back(c);
+            if (c->hooks_ & Component::kLateUpdateHook) lateUpdaters_.push_back(c);
             c->Awake();
         }
         if (c->enabled_ && o.activeInHierarchy() && !c->inEnabledState_) {
@@ -232,7 +231,8 @@ void Engine::runStarts() {
 
 void Engine::flushComponentList() {
     if (!componentsDirty_) return;
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (auto* list : {&components_, &updaters_, &lateUpdaters_})
+        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
     componentsDirty_ = false;
 }
 
@@ -259,6 +259,13 @@ static void unlinkComponent(std::vector<Component*>& list, Component* c) {
         if (p == c) p = nullptr;
 }
 
+void Engine::unregister(Component* c) {
+    unlinkComponent(components_, c);
+    if (c->hooks_ & Component::kUpdateHook) unlinkComponent(updaters_, c);
+    if (c->hooks_ & Component::kLateUpdateHook) unlinkComponent(lateUpdaters_, c);
+    componentsDirty_ = true;
+}
+
 void Engine::flushDestroy() {
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Component*> cq;
@@ -270,10 +277,7 @@ void Engine::flushDestroy() {
             if (c->awoken_) c->OnDestroy();
             stopRoutines(c);
             cancelInvoke(c, nullptr);
-            if (c->registered_) {
-                unlinkComponent(components_, c);
-                componentsDirty_ = true;
-            }
+            if (c->registered_) unregister(c);
             startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
             auto& cs = o.components_;
             cs.erase(std::remove_if(cs.begin(), cs.end(), [c](auto& p) { return p.get() == c; }), cs.end());
@@ -310,10 +314,7 @@ void Engine::destroyNow(SceneObject* root) {
                         destroyQueue_.end());
     for (SceneObject* o : tree)
         for (auto& c : o->components_) {
-            if (c->registered_) {
-                unlinkComponent(components_, c.get());
-                componentsDirty_ = true;
-            }
+            if (c->registered_) unregister(c.get());
             startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()),
                               startQueue_.end());
             componentDestroyQueue_.erase(
@@ -761,7 +762,7 @@ void Engine::advanceSceneOps() {
     }
 }
 
-// ---- Time and Random facades ---------------------------------------------------------------------
+// ---- Time facade -------------------------------------------------------------------------------------
 
 float Time::deltaTime() {
     return Engine::current().deltaTime();
@@ -789,31 +790,6 @@ void Time::setTimeScale(float s) {
 }
 long Time::frameCount() {
     return Engine::current().frameCount();
-}
-
-RandomSource& Random::source() {
-    return Engine::current().random();
-}
-void Random::InitState(uint32_t seed) {
-    source().InitState(seed);
-}
-float Random::value() {
-    return source().Value();
-}
-float Random::Range(float a, float b) {
-    return source().Range(a, b);
-}
-int Random::Range(int a, int b) {
-    return source().Range(a, b);
-}
-Vector3 Random::insideUnitSphere() {
-    return source().InsideUnitSphere();
-}
-Vector3 Random::onUnitSphere() {
-    return source().OnUnitSphere();
-}
-Quaternion Random::rotationUniform() {
-    return source().RotationUniform();
 }
 
 } // namespace aq

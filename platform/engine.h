@@ -20,6 +20,7 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 
+#include <cassert>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -65,8 +66,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& current();
-    static bool exists();
+    // Inline: asked for on every ray cast and random number.
+    static Engine& current() {
+        assert(current_ && "no engine: create an aq::Engine first");
+        return *current_;
+    }
+    static bool exists() { return current_ != nullptr; }
 
     // One frame of `dt` seconds (unscaled).
     void Step(float dt);
@@ -201,6 +206,7 @@ private:
     void runScheduled();
     void flushDestroy();
     void flushComponentList();
+    void unregister(Component* c); // takes a destroyed component out of the frame lists
     void advanceSceneOps();
     void loadNow(int buildIndex, LoadSceneMode mode);
     void unloadNow(Scene* s);
@@ -222,6 +228,8 @@ private:
     std::vector<PendingOp> ops_;
 
     std::vector<Component*> components_; // every woken component, creation order
+    // The same, limited to the components whose class has an Update, or a LateUpdate, hook.
+    std::vector<Component*> updaters_, lateUpdaters_;
     std::vector<Component*> added_;
     std::vector<Component*> startQueue_;
     bool componentsDirty_ = false;

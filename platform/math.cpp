@@ -46,16 +46,27 @@ Quaternion AngleAxis(float degrees, const Vector3& axis) {
     return Quaternion(std::cos(h), n.x * s, n.y * s, n.z * s);
 }
 
+// AngleAxis for an axis that is already a unit vector: normalising it would give back the same
+// bits, so the square root and the divisions are skipped.
+static inline Quaternion unitAxisRotation(float degrees, const Vector3& n) {
+    float h = degrees * kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return Quaternion(std::cos(h), n.x * s, n.y * s, n.z * s);
+}
+
 Quaternion Euler(float x, float y, float z) {
     // Applied Z, then X, then Y: q = qy * qx * qz.
-    return AngleAxis(y, vec3::up) * AngleAxis(x, vec3::right) * AngleAxis(z, vec3::forward);
+    return unitAxisRotation(y, vec3::up) * unitAxisRotation(x, vec3::right) *
+           unitAxisRotation(z, vec3::forward);
 }
 Quaternion Euler(const Vector3& e) {
     return Euler(e.x, e.y, e.z);
 }
 
 static float wrap360(float a) {
-    a = std::fmod(a, 360.f);
+    // fmod returns an angle below 360 in magnitude unchanged, and the angles here come from
+    // asin and atan2 (within 180 either way), so the call is only a safeguard.
+    if (!(std::fabs(a) < 360.f)) a = std::fmod(a, 360.f);
     if (a < 0.f) a += 360.f;
     if (a >= 360.f) a -= 360.f;
     return a;
@@ -86,11 +97,13 @@ Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
     Vector3 f = Normalized(forwardIn);
     if (f == vec3::zero) return identityRotation();
     Vector3 r = glm::cross(upIn, f);
-    if (Magnitude(r) <= kNormalizeEpsilon) {
+    float rm = Magnitude(r);
+    if (rm <= kNormalizeEpsilon) {
         // Up parallel to forward: pick any perpendicular right.
-        r = glm::cross(std::fabs(f.y) < 0.9f ? vec3::up : vec3::right, f);
+        r = Normalized(glm::cross(std::fabs(f.y) < 0.9f ? vec3::up : vec3::right, f));
+    } else {
+        r = r / rm; // what Normalized gives, without a second square root
     }
-    r = Normalized(r);
     Vector3 u = glm::cross(f, r);
     // Columns of the rotation matrix are right, up, forward.
     glm::mat3 m(r, u, f);

@@ -4,7 +4,6 @@
 
 namespace aq {
 
-// xorshift128: small, fast and identical on every platform for a given seed.
 void RandomSource::InitState(uint32_t seed) {
     uint32_t s = seed;
     for (auto& x : s_) {
@@ -12,23 +11,6 @@ void RandomSource::InitState(uint32_t seed) {
         x = s;
     }
     if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
-}
-
-uint32_t RandomSource::NextU32() {
-    uint32_t t = s_[0] ^ (s_[0] << 11);
-    s_[0] = s_[1];
-    s_[1] = s_[2];
-    s_[2] = s_[3];
-    s_[3] = s_[3] ^ (s_[3] >> 19) ^ t ^ (t >> 8);
-    return s_[3];
-}
-
-float RandomSource::Value() {
-    return static_cast<float>(NextU32() & 0x7FFFFFu) / 8388607.0f;
-}
-
-float RandomSource::Range(float a, float b) {
-    return a + (b - a) * Value();
 }
 
 int RandomSource::Range(int a, int b) {

@@ -93,20 +93,6 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
                    localScale.z != 0 ? v.z / localScale.z : v.z);
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
-}
-void Transform::setPosition(const Vector3& p) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
-    hasChanged = true;
-}
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
-}
-void Transform::setRotation(const Quaternion& q) {
-    localRotation = Normalized(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    hasChanged = true;
-}
 Vector3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale : localScale;
 }
@@ -149,12 +135,6 @@ SceneObject::~SceneObject() {
 
 bool SceneObject::isTemplate() const {
     return scene_ && scene_->isTemplateStore_;
-}
-
-bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
 }
 
 void SceneObject::SetActive(bool active) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace aq {
@@ -49,10 +50,18 @@ public:
     void SetAsLastSibling();
     void SetAsFirstSibling() { SetSiblingIndex(0); }
 
-    Vector3 position() const;
-    void setPosition(const Vector3& p);
-    Quaternion rotation() const;
-    void setRotation(const Quaternion& q);
+    // Inline: the school reads and writes these several times per member and frame, and an
+    // object without a parent needs no arithmetic.
+    Vector3 position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+    void setPosition(const Vector3& p) {
+        localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+        hasChanged = true;
+    }
+    Quaternion rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+    void setRotation(const Quaternion& q) {
+        localRotation = Normalized(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+        hasChanged = true;
+    }
     Vector3 eulerAngles() const { return EulerAngles(rotation()); }
     void setEulerAngles(const Vector3& e) { setRotation(Euler(e)); }
     Vector3 localEulerAngles() const { return EulerAngles(localRotation); }
@@ -101,7 +110,13 @@ public:
     bool isTemplate() const;
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    // Inline: the engine asks it for every per-frame hook it calls.
+    bool activeInHierarchy() const {
+        if (!active_) return false;
+        for (const Transform* t = transform_.parent_; t; t = t->parent_)
+            if (!t->owner_->active_) return false;
+        return true;
+    }
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
 
@@ -209,6 +224,12 @@ public:
     // AQ_COMPONENT.
     virtual std::unique_ptr<Component> clone() const = 0;
 
+    // The per-frame hooks (Update, LateUpdate) a class overrides, as kUpdateHook | kLateUpdateHook.
+    // AQ_COMPONENT works it out from the class; the engine's per-frame passes list only the
+    // components that have the hook, since calling the empty base hook does nothing.
+    static constexpr unsigned kUpdateHook = 1, kLateUpdateHook = 2;
+    virtual unsigned frameHooks() const { return kUpdateHook | kLateUpdateHook; }
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -232,12 +253,20 @@ private:
     bool inEnabledState_ = false; // OnEnable delivered and OnDisable not yet
     bool removed_ = false;        // Destroy(component) requested
     bool registered_ = false;
+    unsigned char hooks_ = 0; // frameHooks() when registered
 };
 
+// A hook the class does not declare (nor any class between it and Component) names
+// Component's own, empty one.
 #define AQ_COMPONENT(Type)                                                                                   \
 public:                                                                                                      \
     std::unique_ptr<::aq::Component> clone() const override {                                                \
         return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+    unsigned frameHooks() const override {                                                                   \
+        using Hook = void (::aq::Component::*)();                                                            \
+        return (std::is_same_v<decltype(&Type::Update), Hook> ? 0u : kUpdateHook) |                          \
+               (std::is_same_v<decltype(&Type::LateUpdate), Hook> ? 0u : kLateUpdateHook);                   \
     }                                                                                                        \
                                                                                                              \
 private:

@@ -1,3 +1,4 @@
+#include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/storage.h"
@@ -67,6 +68,45 @@ TEST_F(EngineTest, HooksRunInFrameOrderAndDestructionIsDeferred) {
     EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "a:LateUpdate", "a:OnDisable", "a:OnDestroy"}));
     EXPECT_FALSE(ref);
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// Has Recorder's hooks without declaring any itself.
+class InheritingRecorder : public Recorder {
+    AQ_COMPONENT(InheritingRecorder)
+};
+
+// Declares the late hook only.
+class LateOnly : public Component {
+    AQ_COMPONENT(LateOnly)
+public:
+    std::string tag;
+
+protected:
+    void LateUpdate() override {
+        if (g_record) g_record->push_back(tag + ":LateUpdate");
+    }
+};
+
+TEST_F(EngineTest, PerFrameHooksReachEveryClassThatHasThemAndSeeActivationChangesAtOnce) {
+    Recorder* a = make("a");
+    SceneObject::Create("b")->AddComponent<InheritingRecorder>()->tag = "b";
+    SceneObject* group = SceneObject::Create("group");
+    SceneObject::Create("c", &group->transform())->AddComponent<LateOnly>()->tag = "c";
+    SceneObject::Create("plain")->AddComponent<ParticleSystem>(); // no per-frame hooks
+    auto* d = SceneObject::Create("d", &group->transform())->AddComponent<Recorder>();
+    d->tag = "d";
+    engine.Step(0.1f);
+    record.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "b:Update", "d:Update", "a:LateUpdate",
+                                                "b:LateUpdate", "c:LateUpdate", "d:LateUpdate"}));
+
+    // Deactivating a parent during the pass takes its children out of the same pass.
+    a->onUpdate = [group](Recorder&) { group->SetActive(false); };
+    record.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "d:OnDisable", "b:Update", "a:LateUpdate",
+                                                "b:LateUpdate"}));
 }
 
 TEST_F(EngineTest, AwakeWaitsForFirstActivationSoFieldsCanBeSetFirst) {
