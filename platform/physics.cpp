@@ -936,12 +936,16 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         // A sphere can meet a cast that stays inside the ball only if its centre lies within
         // the reach plus its radius of the ball's centre.
         const float far = reach + pad;
+        float *nx = nearX_.data(), *ny = nearY_.data(), *nz = nearZ_.data(), *nr = nearR_.data();
+        int* ni = nearI_.data();
+        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
+        const int* pi = P.i.data();
         auto take = [&](size_t m) {
-            nearX_[found] = P.x[m];
-            nearY_[found] = P.y[m];
-            nearZ_[found] = P.z[m];
-            nearR_[found] = P.r[m];
-            nearI_[found] = P.i[m];
+            nx[found] = px[m];
+            ny[found] = py[m];
+            nz[found] = pz[m];
+            nr[found] = pr[m];
+            ni[found] = pi[m];
             ++found;
         };
 #if defined(__SSE2__)
@@ -950,10 +954,10 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         auto scan = [&](int first, int end) {
             for (int m = first; m < end; m += 4) {
                 const size_t at = static_cast<size_t>(m);
-                __m128 dx = _mm_sub_ps(_mm_loadu_ps(P.x.data() + at), cx);
-                __m128 dy = _mm_sub_ps(_mm_loadu_ps(P.y.data() + at), cy);
-                __m128 dz = _mm_sub_ps(_mm_loadu_ps(P.z.data() + at), cz);
-                __m128 lim = _mm_add_ps(vfar, _mm_loadu_ps(P.r.data() + at));
+                __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + at), cx);
+                __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + at), cy);
+                __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + at), cz);
+                __m128 lim = _mm_add_ps(vfar, _mm_loadu_ps(pr + at));
                 __m128 d2 =
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
                 unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
