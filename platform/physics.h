@@ -118,10 +118,12 @@ public:
 // snapshot was taken reuses that snapshot: scenery costs no transform work at a sync, and no
 // flag says what is static.
 //
-// Spheres and boxes sit in a uniform grid (three levels, each four times as coarse, cells
+// Spheres and boxes sit in uniform grids (three levels, each four times as coarse, cells
 // hashed into a table) whose cell size follows the colliders' sizes; a ray walks each level
 // cell by cell and the nearest-hit walk stops once the next cell starts beyond the best hit.
-// Colliders spanning many cells even at the coarsest level are tested one by one.
+// Colliders spanning many cells even at the coarsest level are tested one by one. Colliders
+// that reused their snapshot sit in a grid kept across syncs; those that moved, in one built
+// when a query first walks it. Equally near hits go to the collider enabled first.
 //
 // Trigger volumes: each frame, a trigger collider overlaps another enabled collider (not on
 // its own object) when the other collider's centre lies inside the trigger's shape. The
