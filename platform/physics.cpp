@@ -705,7 +705,10 @@ template <class F> void Physics::Grid::forBox(const Vector3& lo, const Vector3& 
     if (cellStart.empty()) return;
     for (int l = 0; l < kLevels; ++l) {
         const Level& L = levels[l];
-        if (L.count == 0) continue;
+        // Nothing registered at this level comes near the box.
+        if (L.count == 0 || L.lo[0] > hi.x || L.hi[0] < lo.x || L.lo[1] > hi.y || L.hi[1] < lo.y ||
+            L.lo[2] > hi.z || L.hi[2] < lo.z)
+            continue;
         int r[6];
         cellRange(L, lo, hi, r);
         double cells = static_cast<double>(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
@@ -855,6 +858,16 @@ void Physics::buildPoints(float cell) const {
     const size_t n = P.i.size();
     if (n == 0) {
         for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.f;
+    }
+    // Cells about as wide as the reach; wider (up to twice) where the spheres are sparse, so
+    // a gathering reads fewer empty rows. At most a few cells per sphere: a stray far from
+    // the rest widens the cells instead of growing the grid without bound.
+    if (n > 0) {
+        double volume = 1.0;
+        for (int a = 0; a < 3; ++a)
+            volume *= std::max(static_cast<double>(hi[a] - lo[a]), static_cast<double>(cell));
+        float sparse = static_cast<float>(std::cbrt(1.0 * volume / static_cast<double>(n)));
+        cell = std::min(std::max(cell, sparse), 2.f * cell);
     }
     // At most a few cells per sphere: a stray far from the rest widens the cells instead of
     // growing the grid without bound.
