@@ -4,32 +4,11 @@
 
 namespace aq {
 
-float Magnitude(const Vector3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-float Distance(const Vector3& a, const Vector3& b) {
-    return Magnitude(a - b);
-}
-
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
     Vector3 d = target - current;
     float dist = Magnitude(d);
     if (dist <= maxDelta || dist == 0.f) return target;
     return current + d / dist * maxDelta;
-}
-
-float Clamp(float v, float lo, float hi) {
-    return std::min(std::max(v, lo), hi);
-}
-float Clamp01(float v) {
-    return Clamp(v, 0.f, 1.f);
-}
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
-    t = Clamp01(t);
-    return a + (b - a) * t;
-}
-float Lerp(float a, float b, float t) {
-    return a + (b - a) * Clamp01(t);
 }
 
 float AngleBetween(const Vector3& a, const Vector3& b) {
