@@ -4,32 +4,11 @@
 
 namespace aq {
 
-float Magnitude(const Vector3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-float Distance(const Vector3& a, const Vector3& b) {
-    return Magnitude(a - b);
-}
-
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
     Vector3 d = target - current;
     float dist = Magnitude(d);
     if (dist <= maxDelta || dist == 0.f) return target;
     return current + d / dist * maxDelta;
-}
-
-float Clamp(float v, float lo, float hi) {
-    return std::min(std::max(v, lo), hi);
-}
-float Clamp01(float v) {
-    return Clamp(v, 0.f, 1.f);
-}
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
-    t = Clamp01(t);
-    return a + (b - a) * t;
-}
-float Lerp(float a, float b, float t) {
-    return a + (b - a) * Clamp01(t);
 }
 
 float AngleBetween(const Vector3& a, const Vector3& b) {
@@ -93,6 +72,36 @@ Vector3 EulerAngles(const Quaternion& qIn) {
     return {wrap360(ex * kRad2Deg), wrap360(ey * kRad2Deg), wrap360(ez * kRad2Deg)};
 }
 
+// The rotation of an orthonormal basis (columns right, up, forward): glm::quat_cast's
+// arithmetic, with its four-way choice of the largest component made by table lookup instead
+// of a branch. The choice depends on the heading, so the branch was often mispredicted.
+static Quaternion basisRotation(const glm::mat3& m) {
+    float fourX = m[0][0] - m[1][1] - m[2][2];
+    float fourY = m[1][1] - m[0][0] - m[2][2];
+    float fourZ = m[2][2] - m[0][0] - m[1][1];
+    float fourW = m[0][0] + m[1][1] + m[2][2];
+    int biggest = 0;
+    float big = fourW;
+    if (fourX > big) {
+        big = fourX;
+        biggest = 1;
+    }
+    if (fourY > big) {
+        big = fourY;
+        biggest = 2;
+    }
+    if (fourZ > big) {
+        big = fourZ;
+        biggest = 3;
+    }
+    float val = std::sqrt(big + 1.f) * 0.5f;
+    float mult = 0.25f / val;
+    float a = (m[1][2] - m[2][1]) * mult, b = (m[2][0] - m[0][2]) * mult, c = (m[0][1] - m[1][0]) * mult;
+    float d = (m[0][1] + m[1][0]) * mult, e = (m[2][0] + m[0][2]) * mult, f = (m[1][2] + m[2][1]) * mult;
+    const float w[4] = {val, a, b, c}, x[4] = {a, val, d, e}, y[4] = {b, d, val, f}, z[4] = {c, e, f, val};
+    return Quaternion(w[biggest], x[biggest], y[biggest], z[biggest]);
+}
+
 Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
     Vector3 f = Normalized(forwardIn);
     if (f == vec3::zero) return identityRotation();
@@ -107,7 +116,7 @@ Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
     Vector3 u = glm::cross(f, r);
     // Columns of the rotation matrix are right, up, forward.
     glm::mat3 m(r, u, f);
-    return Normalized(glm::quat_cast(m));
+    return Normalized(basisRotation(m));
 }
 
 Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace aq {
@@ -33,8 +34,13 @@ inline Quaternion identityRotation() {
     return Quaternion(1.f, 0.f, 0.f, 0.f);
 }
 
-float Magnitude(const Vector3& v);
-float Distance(const Vector3& a, const Vector3& b);
+// The small helpers are inline: game code calls them for every object and frame.
+inline float Magnitude(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+inline float Distance(const Vector3& a, const Vector3& b) {
+    return Magnitude(a - b);
+}
 // Unit vector, or zero when the length is 0.00001 or less. Inline: the school and the ray
 // casts normalise several vectors per member and frame.
 inline Vector3 Normalized(const Vector3& v) {
@@ -44,10 +50,20 @@ inline Vector3 Normalized(const Vector3& v) {
 }
 // Moves `current` toward `target` by at most `maxDelta`; reaches it when closer than that.
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t); // t clamped to [0, 1]
-float Lerp(float a, float b, float t);                     // t clamped to [0, 1]
-float Clamp(float v, float lo, float hi);
-float Clamp01(float v);
+inline float Clamp(float v, float lo, float hi) {
+    return std::min(std::max(v, lo), hi);
+}
+inline float Clamp01(float v) {
+    return Clamp(v, 0.f, 1.f);
+}
+// t clamped to [0, 1]
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    t = Clamp01(t);
+    return a + (b - a) * t;
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 float AngleBetween(const Vector3& a, const Vector3& b); // degrees, 0..180
 
 // Rotation by Euler angles (degrees): Z first, then X, then Y.
