@@ -894,10 +894,11 @@ void Physics::buildPoints(float cell) const {
         ++P.start[k + 1];
     }
     for (size_t k = 1; k <= cells; ++k) P.start[k] += P.start[k - 1];
-    std::vector<int> order(n);
+    std::vector<int> order(n + 3, 0); // spare entries, as for the centres
     std::vector<int> at(P.start.begin(), P.start.end() - 1);
     for (size_t m = 0; m < n; ++m) order[static_cast<size_t>(at[static_cast<size_t>(fill_[m])]++)] = P.i[m];
     P.i.swap(order);
+    P.count = n;
     for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->assign(n + 3, 0.f);
     for (size_t m = 0; m < n; ++m) {
         const Shape& sh = shapes_[static_cast<size_t>(P.i[m])];
@@ -940,12 +941,12 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
     for (int i : movingOthers_) other(i);
     const Points& P = points_;
     // Sized once for every moving sphere (and the spare entries); only the count changes.
-    const size_t room = P.i.size() + 3;
+    const size_t room = P.count + 7; // the spare entries, and room for a group's last writes
     if (nearX_.size() < room)
         for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_}) v->resize(room);
     if (nearI_.size() < room) nearI_.resize(room);
     size_t found = 0;
-    if (!P.i.empty()) {
+    if (P.count > 0) {
         // A sphere can meet a cast that stays inside the ball only if its centre lies within
         // the reach plus its radius of the ball's centre.
         const float far = reach + pad;
@@ -953,14 +954,6 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         int* ni = nearI_.data();
         const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
         const int* pi = P.i.data();
-        auto take = [&](size_t m) {
-            nx[found] = px[m];
-            ny[found] = py[m];
-            nz[found] = pz[m];
-            nr[found] = pr[m];
-            ni[found] = pi[m];
-            ++found;
-        };
 #if defined(__SSE2__)
         const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z),
                      vfar = _mm_set1_ps(far);
@@ -975,13 +968,28 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
                 unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
                 in &= (1u << std::min(end - m, 4)) - 1u;
-                while (in) {
-                    take(at + static_cast<size_t>(__builtin_ctz(in)));
-                    in &= in - 1;
+                // Every lane is written and only the kept ones advance the count: how many
+                // are kept is anyone's guess, and a branch on it costs more than the stores.
+                for (unsigned lane = 0; lane < 4; ++lane) {
+                    const size_t from = at + lane;
+                    nx[found] = px[from];
+                    ny[found] = py[from];
+                    nz[found] = pz[from];
+                    nr[found] = pr[from];
+                    ni[found] = pi[from];
+                    found += (in >> lane) & 1u;
                 }
             }
         };
 #else
+        auto take = [&](size_t m) {
+            nx[found] = px[m];
+            ny[found] = py[m];
+            nz[found] = pz[m];
+            nr[found] = pr[m];
+            ni[found] = pi[m];
+            ++found;
+        };
         auto scan = [&](int first, int end) {
             for (int m = first; m < end; ++m) {
                 const size_t at = static_cast<size_t>(m);

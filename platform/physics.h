@@ -346,7 +346,8 @@ private:
         unsigned builtFor = 0; // the sync it was built for
         std::vector<int> start;
         std::vector<float> x, y, z, r; // three spare entries at the end
-        std::vector<int> i;
+        std::vector<int> i;            // spare entries too
+        size_t count = 0;
         int coord(float v, int a) const {
             float f = (v - lo[a]) * inv;
             if (!(f >= 0.f)) return 0;
