@@ -21,11 +21,12 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 constexpr int kLocationColliders = 200;
 
-// The tank spans x in [-30, 30], y in [0, 20], z in [-10, 10].
-void buildLocation(RandomSource& rnd) {
+// The tank spans x in [-30, 30], y in [0, 20], z in [-10, 10], times `scale` (its rocks and
+// plants keep their sizes and spread over the larger floor).
+void buildLocation(RandomSource& rnd, float scale = 1.f) {
     int made = 0;
     SceneObject* ground = SceneObject::Create("ground");
-    ground->AddComponent<GroundCollider>()->extent = {30.f, 10.f};
+    ground->AddComponent<GroundCollider>()->extent = Vector2(30.f, 10.f) * scale;
     ++made;
     struct Wall {
         Vector3 at, size;
@@ -35,13 +36,14 @@ void buildLocation(RandomSource& rnd) {
                  {{-30.5f, 10, 0}, {1, 21, 21}}};
     for (auto& w : walls) {
         SceneObject* o = SceneObject::Create("glass");
-        o->transform().localPosition = w.at;
-        o->AddComponent<BoxCollider>()->size = w.size;
+        o->transform().localPosition = w.at * scale;
+        o->AddComponent<BoxCollider>()->size = w.size * scale;
         ++made;
     }
     for (int i = 0; made < kLocationColliders; ++i, ++made) {
         SceneObject* o = SceneObject::Create(i % 2 ? "rock" : "plant");
-        o->transform().localPosition = {rnd.Range(-28.f, 28.f), rnd.Range(0.f, 3.f), rnd.Range(-9.f, 9.f)};
+        o->transform().localPosition = {rnd.Range(-28.f, 28.f) * scale, rnd.Range(0.f, 3.f),
+                                        rnd.Range(-9.f, 9.f) * scale};
         if (i % 2) {
             o->transform().localRotation = rnd.RotationUniform();
             o->AddComponent<BoxCollider>()->size = {rnd.Range(0.5f, 2.5f), rnd.Range(0.5f, 2.f),
@@ -56,23 +58,32 @@ void buildLocation(RandomSource& rnd) {
 
 // ---- the school -----------------------------------------------------------------------------------
 
+// Two ways to house a larger school. `Crowding::Same`: tank, school and roaming grow together
+// by the cube root of the member count over 250, so every member has the company it has in the
+// 250 school; this is the per-member cost the school scales with. `Crowding::SameTank`: the
+// 250 school's tank, with only the waypoint box grown (up to the glass): the larger school
+// packs far tighter there, and each member meets more neighbours.
+enum class Crowding { Same, SameTank };
+
 struct SchoolScene {
     Engine engine;
     SchoolController* school = nullptr;
 
-    explicit SchoolScene(int members) {
+    explicit SchoolScene(int members, Crowding crowding = Crowding::SameTank) {
         RandomSource rnd(99);
         SchoolChild::_updateNextSeed = 0;
+        const float grow = std::cbrt(static_cast<float>(members) / 250.f);
+        const float scale = crowding == Crowding::Same ? grow : 1.f;
         Scene& s = engine.CreateScene("location");
         engine.BuildInScene(s, [&] {
-            buildLocation(rnd);
+            buildLocation(rnd, scale);
             SceneObject* tpl = CreateTemplate("fish");
             tpl->AddComponent<SchoolChild>()->title = "fish";
             tpl->AddComponent<SphereCollider>()->radius = 0.1f; // members can be tapped and pushed off
             SceneObject* model = SceneObject::Create("Model", &tpl->transform());
             model->AddComponent<Animator>();
             SceneObject* o = SceneObject::Create("school");
-            o->transform().localPosition = {0, 10, 0};
+            o->transform().localPosition = Vector3(0, 10, 0) * scale;
             school = o->AddComponent<SchoolController>();
             school->_childPrefab = {tpl->GetComponent<SchoolChild>()};
             school->_childAmount = members;
@@ -80,12 +91,13 @@ struct SchoolScene {
             school->_push = true;
             school->_pushDistance = 0.5f;
             school->_autoRandomPosition = true;
-            school->_positionSphere = 20.f;
-            // The same crowding at every size: the waypoint box grows with the member count.
-            float grow = std::cbrt(static_cast<float>(members) / 250.f);
+            school->_positionSphere = 20.f * scale;
+            school->_positionSphereHeight *= scale;
+            school->_positionSphereDepth *= scale;
+            // The waypoint box grows with the member count.
             school->_spawnSphere *= grow;
-            school->_spawnSphereDepth = std::min(school->_spawnSphereDepth * grow, 9.f);
-            school->_spawnSphereHeight = std::min(school->_spawnSphereHeight * grow, 9.f);
+            school->_spawnSphereDepth = std::min(school->_spawnSphereDepth * grow, 9.f * scale);
+            school->_spawnSphereHeight = std::min(school->_spawnSphereHeight * grow, 9.f * scale);
         });
         for (int i = 0; i < 30; ++i) engine.Step(kFrame); // every member started and swimming
     }
@@ -98,7 +110,7 @@ void reportPerMember(benchmark::State& state, double ns, int members, const char
 
 void BM_SchoolStep(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
-    SchoolScene scene(n);
+    SchoolScene scene(n, Crowding::Same);
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) scene.engine.Step(kFrame);
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
@@ -107,10 +119,20 @@ void BM_SchoolStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SchoolStep)->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+void BM_SchoolStepSameTank(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    SchoolScene scene(n, Crowding::SameTank);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) scene.engine.Step(kFrame);
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    reportPerMember(state, ns, n, "ns_per_member");
+}
+BENCHMARK(BM_SchoolStepSameTank)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // The least a school can do: move each member forward once per frame.
 void BM_BaselineMoveForward(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
-    SchoolScene scene(n);
+    SchoolScene scene(n, Crowding::Same);
     std::vector<Transform*> ts;
     for (auto& r : scene.school->_roamers) ts.push_back(&r->transform());
     auto t0 = std::chrono::steady_clock::now();
