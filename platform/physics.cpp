@@ -950,11 +950,10 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         // A sphere can meet a cast that stays inside the ball only if its centre lies within
         // the reach plus its radius of the ball's centre.
         const float far = reach + pad;
-        float *nx = nearX_.data(), *ny = nearY_.data(), *nz = nearZ_.data(), *nr = nearR_.data();
-        int* ni = nearI_.data();
-        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
-        const int* pi = P.i.data();
+        if (nearAt_.size() < room) nearAt_.resize(room);
+        int* kept = nearAt_.data(); // where in the grid's arrays each kept sphere is
 #if defined(__SSE2__)
+        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
         const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z),
                      vfar = _mm_set1_ps(far);
         auto scan = [&](int first, int end) {
@@ -968,28 +967,16 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
                 unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
                 in &= (1u << std::min(end - m, 4)) - 1u;
-                // Every lane is written and only the kept ones advance the count: how many
-                // are kept is anyone's guess, and a branch on it costs more than the stores.
+                // Every lane's place is written and only the kept ones advance the count: how
+                // many are kept is anyone's guess, and a branch on it costs more than a store.
                 for (unsigned lane = 0; lane < 4; ++lane) {
-                    const size_t from = at + lane;
-                    nx[found] = px[from];
-                    ny[found] = py[from];
-                    nz[found] = pz[from];
-                    nr[found] = pr[from];
-                    ni[found] = pi[from];
+                    kept[found] = static_cast<int>(at + lane);
                     found += (in >> lane) & 1u;
                 }
             }
         };
 #else
-        auto take = [&](size_t m) {
-            nx[found] = px[m];
-            ny[found] = py[m];
-            nz[found] = pz[m];
-            nr[found] = pr[m];
-            ni[found] = pi[m];
-            ++found;
-        };
+        auto take = [&](size_t m) { kept[found++] = static_cast<int>(m); };
         auto scan = [&](int first, int end) {
             for (int m = first; m < end; ++m) {
                 const size_t at = static_cast<size_t>(m);
@@ -1005,6 +992,14 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
         for (int z = z0; z <= z1; ++z)
             for (int y = y0; y <= y1; ++y) scan(P.start[P.index(x0, y, z)], P.start[P.index(x1, y, z) + 1]);
+    }
+    for (size_t k = 0; k < found; ++k) {
+        const size_t m = static_cast<size_t>(nearAt_[k]);
+        nearX_[k] = P.x[m];
+        nearY_[k] = P.y[m];
+        nearZ_[k] = P.z[m];
+        nearR_[k] = P.r[m];
+        nearI_[k] = P.i[m];
     }
     // The spare entries after the last one read as no sphere at all.
     for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_})

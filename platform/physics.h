@@ -366,7 +366,7 @@ private:
     // The last neighbourhood gathered: its spheres (one array per field, three spare entries
     // at the end) and everything else, by shape index.
     mutable std::vector<float> nearX_, nearY_, nearZ_, nearR_;
-    mutable std::vector<int> nearI_, nearOther_;
+    mutable std::vector<int> nearI_, nearOther_, nearAt_;
     mutable size_t nearCount_ = 0;
     mutable unsigned nearId_ = 0, syncCount_ = 0, nearSync_ = 0;
     // Per-query stamps: a collider met in several cells is tested once.
