@@ -219,6 +219,17 @@ inline unsigned aheadOfRay(const RayLanes& ray, float maxT, const float* x, cons
 #endif
 }
 
+// For a four-lane mask: byte k - 1 holds how many of lanes 0..k-1 are set (k = 1, 2, 3), the
+// top byte how many are set in all.
+constexpr unsigned keptBefore(unsigned m) {
+    unsigned a = m & 1u, b = a + ((m >> 1) & 1u), c = b + ((m >> 2) & 1u), d = c + ((m >> 3) & 1u);
+    return a | (b << 8) | (c << 16) | (d << 24);
+}
+constexpr unsigned kKeptBefore[16] = {keptBefore(0),  keptBefore(1),  keptBefore(2),  keptBefore(3),
+                                      keptBefore(4),  keptBefore(5),  keptBefore(6),  keptBefore(7),
+                                      keptBefore(8),  keptBefore(9),  keptBefore(10), keptBefore(11),
+                                      keptBefore(12), keptBefore(13), keptBefore(14), keptBefore(15)};
+
 // Ray against a sphere; a ray starting inside reports nothing.
 inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
                       float maxDistance, RaycastHit& hit) {
@@ -966,13 +977,16 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
                 __m128 d2 =
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
                 unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
-                in &= (1u << std::min(end - m, 4)) - 1u;
+                if (end - m < 4) in &= (1u << (end - m)) - 1u;
                 // Every lane's place is written and only the kept ones advance the count: how
                 // many are kept is anyone's guess, and a branch on it costs more than a store.
-                for (unsigned lane = 0; lane < 4; ++lane) {
-                    kept[found] = static_cast<int>(at + lane);
-                    found += (in >> lane) & 1u;
-                }
+                // Lane k goes to the count plus the kept lanes before it (a table by mask).
+                const unsigned before = kKeptBefore[in];
+                kept[found] = static_cast<int>(at);
+                kept[found + (before & 0xffu)] = static_cast<int>(at + 1);
+                kept[found + ((before >> 8) & 0xffu)] = static_cast<int>(at + 2);
+                kept[found + ((before >> 16) & 0xffu)] = static_cast<int>(at + 3);
+                found += before >> 24;
             }
         };
 #else
