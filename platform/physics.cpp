@@ -1031,8 +1031,10 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
     ensure();
     // Only a cast that stays inside the ball gathered last, against the colliders as they
     // were then, is answered here; a little slack keeps rounding on the safe side.
+    const float room = near.reach * 0.9999f - maxDistance; // how far from the centre it may start
+    const Vector3 off = origin - near.centre;
     if (near.id == 0 || near.id != nearId_ || nearSync_ != syncCount_ ||
-        !(Distance(origin, near.centre) + maxDistance <= near.reach * 0.9999f))
+        !(room >= 0.f && glm::dot(off, off) <= room * room))
         return raycast(origin, direction, hit, maxDistance, layerMask, ignore);
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
@@ -1052,7 +1054,8 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
             maxT = h.distance;
         }
     };
-    Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
+    Vector3 inv(0.f);
+    if (!nearOther_.empty()) inv = Vector3(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     RaycastHit h;
     for (int i : nearOther_) {
         if (skip(hot_[static_cast<size_t>(i)])) continue;
