@@ -508,6 +508,7 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
         }
     }
     g.usedCount = 0;
+    g.spheres = 0;
     if (items.empty()) return;
     // Finest cells a few times the median collider, so a short ray meets a few cells holding
     // a few colliders each. Each coarser level is four times as wide; a collider goes to the
@@ -599,6 +600,7 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
         int i = items[at];
         const Shape& sh = shapes_[static_cast<size_t>(i)];
         const float r = sh.kind == 0 ? sh.r : -1.f;
+        g.spheres += sh.kind == 0;
         each(at, [&](size_t k) {
             size_t j = static_cast<size_t>(fill_[k]++);
             g.itemX[j] = sh.p.x;
@@ -825,6 +827,11 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             // again in another cell gives the same distance, which changes nothing. A lane is
             // kept when it is not a sphere, or when the sphere is in the ray's way: not from
             // inside, not pointing away, within reach, and not beyond the best hit so far.
+            if (g.spheres == 0) {
+                // Scenery without spheres: straight to the boxes' own checks.
+                for (int j = first; j < end; ++j) item(g, static_cast<size_t>(j));
+                return maxT;
+            }
             const float* X = g.itemX.data();
             const float* Y = g.itemY.data();
             const float* Z = g.itemZ.data();

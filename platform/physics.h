@@ -252,6 +252,7 @@ private:
         // costs the grid a few comparisons.
         int used[kLevels] = {0, 0, 0};
         int usedCount = 0;
+        int spheres = 0; // spheres registered (boxes-only grids skip the four-wide test)
         float blo[3] = {0.f, 0.f, 0.f}, bhi[3] = {0.f, 0.f, 0.f};
         std::vector<int> cellStart; // buckets + 1 offsets into the item arrays (cells are hashed)
         // The cells' entries, one array per field so that four spheres are tested at once: a
