@@ -752,41 +752,68 @@ template <class F> void Physics::forBox(const Vector3& lo, const Vector3& hi, F&
     moving_.forBox(lo, hi, once);
 }
 
-bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int layerMask, const SceneObject* ignore) const {
-    Vector3 dir = Normalized(direction);
-    if (dir == vec3::zero) return false;
-    ensure();
-    ensureMoving();
-    const bool triggers = queriesHitTriggers;
-    auto skip = [&](const Hot& hs) {
-        return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
-    };
-    // Equally near hits go to the collider enabled first, whatever order they are met in.
+// Equally near hits go to the collider enabled first, whatever order they are met in.
+struct Physics::Nearest {
+    int layerMask;
+    bool triggers;
+    const SceneObject* ignore;
+    float maxT;
     bool any = false;
     int bestI = -1;
     RaycastHit best;
-    float maxT = maxDistance;
-    auto consider = [&](const RaycastHit& h, int i) {
+
+    Nearest(int mask, bool hitTriggers, const SceneObject* skipOwner, float maxDistance)
+        : layerMask(mask), triggers(hitTriggers), ignore(skipOwner), maxT(maxDistance) {}
+
+    bool skip(const Hot& hs) const {
+        return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
+    }
+    void consider(const RaycastHit& h, int i) {
         if (!any || h.distance < best.distance || (h.distance == best.distance && i < bestI)) {
             best = h;
             any = true;
             bestI = i;
             maxT = h.distance;
         }
-    };
+    }
+    // The exact test of sphere `i` (centre c, radius r) that a four-wide test found in the
+    // way: outside it, not pointing away and the line through it were settled there.
+    void sphere(const Vector3& origin, const Vector3& dir, const Vector3& c, float r, int i, const Hot& hs) {
+        Vector3 m = origin - c;
+        float b = m.x * dir.x + m.y * dir.y + m.z * dir.z;
+        float cc = (m.x * m.x + m.y * m.y + m.z * m.z) - r * r;
+        float t = -b - std::sqrt(b * b - cc);
+        if (!(t < maxT || (t == maxT && (!any || i < bestI))) || skip(hs)) return;
+        best.point = origin + dir * t;
+        best.normal = Normalized(best.point - c);
+        best.distance = t;
+        best.collider = hs.c;
+        any = true;
+        bestI = i;
+        maxT = t;
+    }
+};
+
+bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, const SceneObject* ignore) const {
+    Vector3 dir = Normalized(direction);
+    if (dir == vec3::zero) return false;
+    ensure();
+    ensureMoving();
+    Nearest n(layerMask, queriesHitTriggers, ignore, maxDistance);
+    float& maxT = n.maxT;
     Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     const Segment seg(origin, dir, maxT);
     RaycastHit h;
     for (const Extra& e : extras_) {
-        if (!seg.touches(e.lo, e.hi) || skip(hot_[static_cast<size_t>(e.i)])) continue;
+        if (!seg.touches(e.lo, e.hi) || n.skip(hot_[static_cast<size_t>(e.i)])) continue;
         const Shape& s = shapes_[static_cast<size_t>(e.i)];
         if (e.own) {
             if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-            if (s.c->raycast(origin, dir, maxT, h)) consider(h, e.i);
+            if (s.c->raycast(origin, dir, maxT, h)) n.consider(h, e.i);
         } else if ((s.kind == 0 || slab(origin, inv, s.lo, s.hi, maxT)) &&
                    hitShape(s, origin, dir, maxT, h)) {
-            consider(h, e.i);
+            n.consider(h, e.i);
         }
     }
     unsigned q = nextQuery();
@@ -797,28 +824,15 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         int i = g.itemI[j];
         float r = g.itemR[j];
         if (r >= 0.f) {
-            Vector3 c(g.itemX[j], g.itemY[j], g.itemZ[j]);
-            Vector3 m = origin - c;
-            float b = m.x * dir.x + m.y * dir.y + m.z * dir.z;
-            float cc = (m.x * m.x + m.y * m.y + m.z * m.z) - r * r;
-            float t = -b - std::sqrt(b * b - cc);
-            if (!(t < maxT || (t == maxT && (!any || i < bestI)))) return;
-            const Hot& hs = hot_[static_cast<size_t>(i)];
-            if (skip(hs)) return;
-            best.point = origin + dir * t;
-            best.normal = Normalized(best.point - c);
-            best.distance = t;
-            best.collider = hs.c;
-            any = true;
-            bestI = i;
-            maxT = t;
+            n.sphere(origin, dir, Vector3(g.itemX[j], g.itemY[j], g.itemZ[j]), r, i,
+                     hot_[static_cast<size_t>(i)]);
             return;
         }
         if (stamp_[static_cast<size_t>(i)] == q) return;
         stamp_[static_cast<size_t>(i)] = q;
-        if (skip(hot_[static_cast<size_t>(i)])) return;
+        if (n.skip(hot_[static_cast<size_t>(i)])) return;
         const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) consider(h, i);
+        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) n.consider(h, i);
     };
     const RayLanes lanes(origin, dir);
     auto visitIn = [&](const Grid& g) {
@@ -850,8 +864,8 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     };
     still_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(still_));
     moving_.walkRay(origin, dir, inv, maxT, seg.lo, seg.hi, visitIn(moving_));
-    if (any) hit = best;
-    return any;
+    if (n.any) hit = n.best;
+    return n.any;
 }
 
 // ---- neighbourhoods -------------------------------------------------------------------------------
@@ -1045,32 +1059,18 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
         return raycast(origin, direction, hit, maxDistance, layerMask, ignore);
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
-    const bool triggers = queriesHitTriggers;
-    auto skip = [&](const Hot& hs) {
-        return !(layerMask & hs.layerBit) || (hs.trigger && !triggers) || hs.owner == ignore;
-    };
-    bool any = false;
-    int bestI = -1;
-    RaycastHit best;
-    float maxT = maxDistance;
-    auto consider = [&](const RaycastHit& h, int i) {
-        if (!any || h.distance < best.distance || (h.distance == best.distance && i < bestI)) {
-            best = h;
-            any = true;
-            bestI = i;
-            maxT = h.distance;
-        }
-    };
+    Nearest nh(layerMask, queriesHitTriggers, ignore, maxDistance);
+    const float& maxT = nh.maxT;
     Vector3 inv(0.f);
     if (!nearOther_.empty()) inv = Vector3(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     RaycastHit h;
     for (int i : nearOther_) {
-        if (skip(hot_[static_cast<size_t>(i)])) continue;
+        if (nh.skip(hot_[static_cast<size_t>(i)])) continue;
         const Shape& s = shapes_[static_cast<size_t>(i)];
         // Spheres go straight to their exact test, as in the grid walk.
         if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
         if (s.kind == 2 ? s.c->raycast(origin, dir, maxT, h) : hitShape(s, origin, dir, maxT, h))
-            consider(h, i);
+            nh.consider(h, i);
     }
     const RayLanes lanes(origin, dir);
     const int n = static_cast<int>(nearCount_);
@@ -1082,26 +1082,12 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
             size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
             keep &= keep - 1;
             int i = nearI_[m];
-            float r = nearR_[m];
-            Vector3 c(nearX_[m], nearY_[m], nearZ_[m]);
-            Vector3 d = origin - c;
-            float b = d.x * dir.x + d.y * dir.y + d.z * dir.z;
-            float cc = (d.x * d.x + d.y * d.y + d.z * d.z) - r * r;
-            float t = -b - std::sqrt(b * b - cc);
-            if (!(t < maxT || (t == maxT && (!any || i < bestI)))) continue;
-            const Hot& hs = hot_[static_cast<size_t>(i)];
-            if (skip(hs)) continue;
-            best.point = origin + dir * t;
-            best.normal = Normalized(best.point - c);
-            best.distance = t;
-            best.collider = hs.c;
-            any = true;
-            bestI = i;
-            maxT = t;
+            nh.sphere(origin, dir, Vector3(nearX_[m], nearY_[m], nearZ_[m]), nearR_[m], i,
+                      hot_[static_cast<size_t>(i)]);
         }
     }
-    if (any) hit = best;
-    return any;
+    if (nh.any) hit = nh.best;
+    return nh.any;
 }
 
 void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,

@@ -285,6 +285,8 @@ private:
         // Every item in the cells overlapping [lo, hi] (an item may come more than once).
         template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     };
+    // The nearest hit of one cast so far, and which colliders the cast takes.
+    struct Nearest;
     // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
     void build(Grid& g, std::vector<int>& items) const;
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
