@@ -892,8 +892,7 @@ void Physics::buildPoints(float cell) const {
         for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.f;
     }
     // Cells about as wide as the reach; wider (up to twice) where the spheres are sparse, so
-    // a gathering reads fewer empty rows. At most a few cells per sphere: a stray far from
-    // the rest widens the cells instead of growing the grid without bound.
+    // a gathering reads fewer empty rows.
     if (n > 0) {
         double volume = 1.0;
         for (int a = 0; a < 3; ++a)
@@ -926,9 +925,11 @@ void Physics::buildPoints(float cell) const {
         ++P.start[k + 1];
     }
     for (size_t k = 1; k <= cells; ++k) P.start[k] += P.start[k - 1];
-    std::vector<int> order(n + 3, 0); // spare entries, as for the centres
-    std::vector<int> at(P.start.begin(), P.start.end() - 1);
-    for (size_t m = 0; m < n; ++m) order[static_cast<size_t>(at[static_cast<size_t>(fill_[m])]++)] = P.i[m];
+    std::vector<int>& order = pointOrder_;
+    order.assign(n + 3, 0); // spare entries, as for the centres
+    pointAt_.assign(P.start.begin(), P.start.end() - 1);
+    for (size_t m = 0; m < n; ++m)
+        order[static_cast<size_t>(pointAt_[static_cast<size_t>(fill_[m])]++)] = P.i[m];
     P.i.swap(order);
     P.count = n;
     for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->assign(n + 3, 0.f);

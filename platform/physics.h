@@ -365,7 +365,8 @@ private:
     };
     void buildPoints(float cell) const;
     mutable Points points_;
-    mutable std::vector<int> movingOthers_; // moving colliders that are not spheres
+    mutable std::vector<int> pointOrder_, pointAt_; // scratch for building it
+    mutable std::vector<int> movingOthers_;         // moving colliders that are not spheres
     // The last neighbourhood gathered: its spheres (one array per field, three spare entries
     // at the end) and everything else, by shape index.
     mutable std::vector<float> nearX_, nearY_, nearZ_, nearR_;
