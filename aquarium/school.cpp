@@ -337,38 +337,46 @@ bool SchoolChild::Avoidance() {
     Vector3 fwd = rot * vec3::forward, right = rot * vec3::right, pos = t.position();
     const Vector3 up = vec3::up;
     float dt = s._newDelta;
-    RaycastHit hit;
-    const Physics& ph = Engine::current().physics();
+    // The five rays all start where the member is and point where its starting rotation
+    // points, so they are cast in one pass; the steps below read their answers in the order
+    // the rays are tried. The third ray's sideways jitter is drawn here, where nothing else
+    // draws between it and its old place.
+    const float jitter = Random::Range(-0.1f, 0.1f);
+    const Physics::Cast casts[5] = {{fwd * 0.1f - up, s._avoidDistance},
+                                    {fwd * 0.1f + up, s._avoidDistance},
+                                    {fwd + right * jitter, s._stopDistance},
+                                    {fwd + right * (s._avoidAngle + _rotateCounterL), s._avoidDistance},
+                                    {fwd - right * (s._avoidAngle + _rotateCounterR), s._avoidDistance}};
+    RaycastHit hits[5];
+    const unsigned got = Engine::current().physics().raycast(_near, pos, casts, 5, hits, s._avoidanceMask);
     auto k = [](float d, float D) { return (D - d) / D; };
-    if (ph.raycast(_near, pos, fwd * 0.1f - up, hit, s._avoidDistance, s._avoidanceMask)) {
-        angles().x -= k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+    if (got & 1u) {
+        angles().x -= k(hits[0].distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
-    if (ph.raycast(_near, pos, fwd * 0.1f + up, hit, s._avoidDistance, s._avoidanceMask)) {
-        angles().x += k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+    if (got & 2u) {
+        angles().x += k(hits[1].distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
     }
-    if (ph.raycast(_near, pos, fwd + right * Random::Range(-0.1f, 0.1f), hit, s._stopDistance,
-                   s._avoidanceMask)) {
-        float f = k(hit.distance, s._stopDistance);
+    if (got & 4u) {
+        float f = k(hits[2].distance, s._stopDistance);
         angles().y -= s._avoidSpeed * f * dt * (_targetSpeed + 3.f);
         t.setRotation(Euler(e));
         _speed -= _speed * f * dt * s._stopSpeedMultiplier;
         if (_speed < 0.01f) _speed = 0.01f;
         return true;
     }
-    if (ph.raycast(_near, pos, fwd + right * (s._avoidAngle + _rotateCounterL), hit, s._avoidDistance,
-                   s._avoidanceMask)) {
+    if (got & 8u) {
         _rotateCounterL += 0.1f;
         angles().y -=
-            _rotateCounterL * k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
+            _rotateCounterL * k(hits[3].distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         t.setRotation(Euler(e));
         _rotateCounterL = std::min(_rotateCounterL, 1.5f);
         _rotateCounterR = 0.f;
         return true;
     }
-    if (ph.raycast(_near, pos, fwd - right * (s._avoidAngle + _rotateCounterR), hit, s._avoidDistance,
-                   s._avoidanceMask)) {
+    if (got & 16u) {
+        const RaycastHit& hit = hits[4];
         float a = k(hit.distance, s._avoidDistance) * s._avoidSpeed * dt * (_speed + 1.f);
         if (hit.point.y < pos.y)
             angles().y -= a;

@@ -762,6 +762,7 @@ struct Physics::Nearest {
     int bestI = -1;
     RaycastHit best;
 
+    Nearest() : Nearest(0, false, nullptr, 0.f) {}
     Nearest(int mask, bool hitTriggers, const SceneObject* skipOwner, float maxDistance)
         : layerMask(mask), triggers(hitTriggers), ignore(skipOwner), maxT(maxDistance) {}
 
@@ -1089,6 +1090,112 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
     }
     if (nh.any) hit = nh.best;
     return nh.any;
+}
+
+unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts, int count,
+                          RaycastHit* hits, int layerMask, const SceneObject* ignore) const {
+    ensure();
+    assert(count >= 0 && count <= kMaxFan);
+    count = std::min(count, kMaxFan);
+    unsigned result = 0;
+    const bool fresh = near.id != 0 && near.id == nearId_ && nearSync_ == syncCount_;
+    const Vector3 off = origin - near.centre;
+    const float off2 = glm::dot(off, off);
+    // The casts answered here (the rest as single casts), with their directions and their
+    // nearest hits so far.
+    int ks[kMaxFan];
+    Vector3 dirs[kMaxFan], invs[kMaxFan];
+    Nearest nhs[kMaxFan];
+    int na = 0;
+    for (int k = 0; k < count; ++k) {
+        const Cast& c = casts[k];
+        const float room = near.reach * 0.9999f - c.maxDistance;
+        if (!fresh || !(room >= 0.f && off2 <= room * room)) {
+            if (raycast(origin, c.direction, hits[k], c.maxDistance, layerMask, ignore)) result |= 1u << k;
+            continue;
+        }
+        Vector3 dir = Normalized(c.direction);
+        if (dir == vec3::zero) continue;
+        ks[na] = k;
+        dirs[na] = dir;
+        nhs[na] = Nearest(layerMask, queriesHitTriggers, ignore, c.maxDistance);
+        ++na;
+    }
+    if (na == 0) return result;
+    if (!nearOther_.empty()) {
+        for (int a = 0; a < na; ++a) invs[a] = Vector3(1.f / dirs[a].x, 1.f / dirs[a].y, 1.f / dirs[a].z);
+        RaycastHit h;
+        for (int i : nearOther_) {
+            if (nhs[0].skip(hot_[static_cast<size_t>(i)])) continue; // the same for every cast
+            const Shape& s = shapes_[static_cast<size_t>(i)];
+            for (int a = 0; a < na; ++a) {
+                Nearest& nh = nhs[a];
+                if (s.kind != 0 && finite(s.lo) && finite(s.hi) &&
+                    !slab(origin, invs[a], s.lo, s.hi, nh.maxT))
+                    continue;
+                if (s.kind == 2 ? s.c->raycast(origin, dirs[a], nh.maxT, h)
+                                : hitShape(s, origin, dirs[a], nh.maxT, h))
+                    nh.consider(h, i);
+            }
+        }
+    }
+    // The gathered spheres four at a time: what depends on the origin alone is worked out
+    // once for every cast, the rest as the single cast does it, lane by lane.
+    const int n = static_cast<int>(nearCount_);
+    auto exact = [&](Nearest& nh, const Vector3& dir, int j, unsigned keep) {
+        while (keep) {
+            size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
+            keep &= keep - 1;
+            int i = nearI_[m];
+            nh.sphere(origin, dir, Vector3(nearX_[m], nearY_[m], nearZ_[m]), nearR_[m], i,
+                      hot_[static_cast<size_t>(i)]);
+        }
+    };
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+    for (int j = 0; j < n; j += 4) {
+        const size_t at = static_cast<size_t>(j);
+        __m128 mx = _mm_sub_ps(ox, _mm_loadu_ps(nearX_.data() + at));
+        __m128 my = _mm_sub_ps(oy, _mm_loadu_ps(nearY_.data() + at));
+        __m128 mz = _mm_sub_ps(oz, _mm_loadu_ps(nearZ_.data() + at));
+        __m128 rr = _mm_loadu_ps(nearR_.data() + at);
+        __m128 mm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my)), _mm_mul_ps(mz, mz));
+        __m128 cc = _mm_sub_ps(mm, _mm_mul_ps(rr, rr));
+        __m128 outside = _mm_cmpgt_ps(cc, zero), negative = _mm_cmplt_ps(rr, zero);
+        const unsigned lanes = (1u << std::min(n - j, 4)) - 1u;
+        for (int a = 0; a < na; ++a) {
+            const Vector3& d = dirs[a];
+            __m128 b =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_set1_ps(d.x)), _mm_mul_ps(my, _mm_set1_ps(d.y))),
+                           _mm_mul_ps(mz, _mm_set1_ps(d.z)));
+            __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
+            __m128 t = _mm_sub_ps(_mm_sub_ps(zero, b), _mm_sqrt_ps(_mm_max_ps(disc, zero)));
+            __m128 ok = _mm_and_ps(_mm_and_ps(outside, _mm_cmple_ps(b, zero)),
+                                   _mm_and_ps(_mm_cmpge_ps(disc, zero), _mm_cmpge_ps(t, zero)));
+            ok = _mm_and_ps(ok, _mm_cmple_ps(t, _mm_set1_ps(nhs[a].maxT)));
+            ok = _mm_or_ps(ok, negative);
+            unsigned keep = static_cast<unsigned>(_mm_movemask_ps(ok)) & lanes;
+            if (keep) exact(nhs[a], d, j, keep);
+        }
+    }
+#else
+    for (int a = 0; a < na; ++a) {
+        const RayLanes ray(origin, dirs[a]);
+        for (int j = 0; j < n; j += 4) {
+            unsigned keep = aheadOfRay(ray, nhs[a].maxT, nearX_.data() + j, nearY_.data() + j,
+                                       nearZ_.data() + j, nearR_.data() + j);
+            keep &= (1u << std::min(n - j, 4)) - 1u;
+            if (keep) exact(nhs[a], dirs[a], j, keep);
+        }
+    }
+#endif
+    for (int a = 0; a < na; ++a)
+        if (nhs[a].any) {
+            hits[ks[a]] = nhs[a].best;
+            result |= 1u << ks[a];
+        }
+    return result;
 }
 
 void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
