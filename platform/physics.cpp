@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -166,9 +167,10 @@ struct Segment {
 };
 
 // Four cell entries against a ray: bit k is set when entry k is not a sphere (radius < 0), or
-// when the sphere may be hit within maxT (outside it, not pointing away, the ray's line
-// passing through it, the entry point not behind the origin nor beyond maxT). The caller
-// redoes the exact test for the few set bits; the arithmetic is the same, lane by lane.
+// when the ray's line passes through the sphere on its way in (outside it, not pointing
+// away). Where along the ray it enters, and whether that is within reach, is left to the
+// exact test of the few set bits (Nearest::sphere): its arithmetic is the same, lane by lane,
+// and a square root per lane is not worth it for the rare hit.
 #if defined(__SSE2__)
 // The ray, each component in all four lanes.
 struct RayLanes {
@@ -184,7 +186,7 @@ struct RayLanes {
 };
 #endif
 
-inline unsigned aheadOfRay(const RayLanes& ray, float maxT, const float* x, const float* y, const float* z,
+inline unsigned aheadOfRay(const RayLanes& ray, const float* x, const float* y, const float* z,
                            const float* r) {
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
@@ -196,10 +198,8 @@ inline unsigned aheadOfRay(const RayLanes& ray, float maxT, const float* x, cons
     __m128 mm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my)), _mm_mul_ps(mz, mz));
     __m128 cc = _mm_sub_ps(mm, _mm_mul_ps(rr, rr));
     __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
-    __m128 t = _mm_sub_ps(_mm_sub_ps(zero, b), _mm_sqrt_ps(_mm_max_ps(disc, zero)));
-    __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cc, zero), _mm_cmple_ps(b, zero)),
-                           _mm_and_ps(_mm_cmpge_ps(disc, zero), _mm_cmpge_ps(t, zero)));
-    ok = _mm_and_ps(ok, _mm_cmple_ps(t, _mm_set1_ps(maxT)));
+    __m128 ok =
+        _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cc, zero), _mm_cmple_ps(b, zero)), _mm_cmpge_ps(disc, zero));
     ok = _mm_or_ps(ok, _mm_cmplt_ps(rr, zero));
     return static_cast<unsigned>(_mm_movemask_ps(ok));
 #else
@@ -211,8 +211,7 @@ inline unsigned aheadOfRay(const RayLanes& ray, float maxT, const float* x, cons
         float b = mx * d.x + my * d.y + mz * d.z;
         float cc = (mx * mx + my * my + mz * mz) - r[k] * r[k];
         float disc = b * b - cc;
-        float t = -b - std::sqrt(maxf(disc, 0.f));
-        bool ok = (cc > 0.f) & (b <= 0.f) & (disc >= 0.f) & (t >= 0.f) & (t <= maxT);
+        bool ok = (cc > 0.f) & (b <= 0.f) & (disc >= 0.f);
         if (ok || r[k] < 0.f) bits |= 1u << k;
     }
     return bits;
@@ -275,23 +274,24 @@ constexpr float kCellsPerMedian = 3.f;
 } // namespace
 
 void Physics::snapSphere(const SphereCollider& c, Shape& s) {
+    static_assert(sizeof(Shape) == 64, "a shape is one cache line");
     s.p = c.worldCenter();
     s.r = c.worldRadius();
 }
 
-void Physics::snapBox(const BoxCollider& c, Shape& s) {
-    worldToLocal(c.transform(), s.A, s.p);
+void Physics::snapBox(const BoxCollider& c, Shape& s, Frame& f) {
+    worldToLocal(c.transform(), f.A, s.p);
     Vector3 h = c.size * 0.5f;
-    s.blo = c.center - h;
-    s.bhi = c.center + h;
-    s.q = c.transform().rotation();
+    f.blo = c.center - h;
+    f.bhi = c.center + h;
+    f.q = c.transform().rotation();
 }
 
 // A box's world bounds from its snapshot map (local = A * world + p), instead of eight
 // transformed corners: a large share of a sync's cost with many boxes. False when the map
 // does not invert (a zero scale), for the caller to fall back on the corners.
-bool Physics::boxBounds(const BoxCollider& c, Shape& s) {
-    glm::mat3 M = glm::inverse(s.A);
+bool Physics::boxBounds(const BoxCollider& c, Shape& s, const Frame& f) {
+    glm::mat3 M = glm::inverse(f.A);
     Vector3 wc = M * (c.center - s.p);
     Vector3 h = c.size * 0.5f;
     Vector3 e =
@@ -360,6 +360,7 @@ void Physics::sync() const {
     const bool relayout = dirty_ || shapes_.size() != n;
     shapes_.resize(n);
     hot_.resize(n);
+    frames_.resize(n);
     unbounded_.clear();
     movingItems_.clear();
     bool stillChanged = relayout;
@@ -391,7 +392,10 @@ void Physics::sync() const {
             moving = !reuse;
             if (reuse) {
                 // Still at the last sync too: its shape is already in place.
-                if (relayout || cached.moving) s = cached.shape;
+                if (relayout || cached.moving) {
+                    s = cached.shape;
+                    if (s.kind == 1) frames_[ci] = cached.frame;
+                }
             } else {
                 s = Shape{};
                 s.kind = c->kind_;
@@ -401,12 +405,13 @@ void Physics::sync() const {
                     s.hi = s.p + Vector3(s.r);
                 } else {
                     const auto& b = static_cast<const BoxCollider&>(*c);
-                    snapBox(b, s);
-                    if (!boxBounds(b, s)) c->worldBounds(s.lo, s.hi);
+                    snapBox(b, s, frames_[ci]);
+                    if (!boxBounds(b, s, frames_[ci])) c->worldBounds(s.lo, s.hi);
                 }
                 if (remember) {
                     snapRemember(*c, cached);
                     cached.shape = s;
+                    if (s.kind == 1) cached.frame = frames_[ci];
                 }
             }
             if (moving != cached.moving) stillChanged = true;
@@ -784,7 +789,7 @@ struct Physics::Nearest {
         float b = m.x * dir.x + m.y * dir.y + m.z * dir.z;
         float cc = (m.x * m.x + m.y * m.y + m.z * m.z) - r * r;
         float t = -b - std::sqrt(b * b - cc);
-        if (!(t < maxT || (t == maxT && (!any || i < bestI))) || skip(hs)) return;
+        if (!(t >= 0.f) || !(t < maxT || (t == maxT && (!any || i < bestI))) || skip(hs)) return;
         best.point = origin + dir * t;
         best.normal = Normalized(best.point - c);
         best.distance = t;
@@ -813,7 +818,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
             if (s.c->raycast(origin, dir, maxT, h)) n.consider(h, e.i);
         } else if ((s.kind == 0 || slab(origin, inv, s.lo, s.hi, maxT)) &&
-                   hitShape(s, origin, dir, maxT, h)) {
+                   hitShape(s, frames_[static_cast<size_t>(e.i)], origin, dir, maxT, h)) {
             n.consider(h, e.i);
         }
     }
@@ -833,7 +838,9 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
         stamp_[static_cast<size_t>(i)] = q;
         if (n.skip(hot_[static_cast<size_t>(i)])) return;
         const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (slab(origin, inv, s.lo, s.hi, maxT) && hitShape(s, origin, dir, maxT, h)) n.consider(h, i);
+        if (slab(origin, inv, s.lo, s.hi, maxT) &&
+            hitShape(s, frames_[static_cast<size_t>(i)], origin, dir, maxT, h))
+            n.consider(h, i);
     };
     const RayLanes lanes(origin, dir);
     auto visitIn = [&](const Grid& g) {
@@ -852,7 +859,7 @@ bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHi
             const float* Z = g.itemZ.data();
             const float* R = g.itemR.data();
             for (int j = first; j < end; j += 4) {
-                unsigned keep = aheadOfRay(lanes, maxT, X + j, Y + j, Z + j, R + j);
+                unsigned keep = aheadOfRay(lanes, X + j, Y + j, Z + j, R + j);
                 keep &= (1u << std::min(end - j, 4)) - 1u;
                 while (keep) {
                     int lane = __builtin_ctz(keep);
@@ -875,12 +882,27 @@ void Physics::buildPoints(float cell) const {
     Points& P = points_;
     P.builtFor = syncCount_;
     P.rmax = 0.f;
-    P.i.clear();
+    // One pass over the snapshot, which is large: the spheres go to scratch arrays in the
+    // order of the moving list, and everything after reads those.
+    std::vector<float>& tx = pointScratch_[0];
+    std::vector<float>& ty = pointScratch_[1];
+    std::vector<float>& tz = pointScratch_[2];
+    std::vector<float>& tr = pointScratch_[3];
+    std::vector<int>& ti = pointOrder_;
+    const size_t most = movingItems_.size();
+    for (auto* v : {&tx, &ty, &tz, &tr}) v->resize(most);
+    ti.resize(most);
     float lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+    size_t n = 0;
     for (int i : movingItems_) {
         const Shape& sh = shapes_[static_cast<size_t>(i)];
         if (sh.kind != 0 || !finite(sh.lo) || !finite(sh.hi)) continue; // those are "others"
-        P.i.push_back(i);
+        ti[n] = i;
+        tx[n] = sh.p.x;
+        ty[n] = sh.p.y;
+        tz[n] = sh.p.z;
+        tr[n] = sh.r;
+        ++n;
         P.rmax = std::max(P.rmax, sh.r);
         const float c[3] = {sh.p.x, sh.p.y, sh.p.z};
         for (int a = 0; a < 3; ++a) {
@@ -888,7 +910,6 @@ void Physics::buildPoints(float cell) const {
             hi[a] = std::max(hi[a], c[a]);
         }
     }
-    const size_t n = P.i.size();
     if (n == 0) {
         for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.f;
     }
@@ -920,27 +941,28 @@ void Physics::buildPoints(float cell) const {
     P.start.assign(cells + 1, 0);
     fill_.resize(n);
     for (size_t m = 0; m < n; ++m) {
-        const Shape& sh = shapes_[static_cast<size_t>(P.i[m])];
-        size_t k = P.index(P.coord(sh.p.x, 0), P.coord(sh.p.y, 1), P.coord(sh.p.z, 2));
+        size_t k = P.index(P.coord(tx[m], 0), P.coord(ty[m], 1), P.coord(tz[m], 2));
         fill_[m] = static_cast<int>(k);
         ++P.start[k + 1];
     }
     for (size_t k = 1; k <= cells; ++k) P.start[k] += P.start[k - 1];
-    std::vector<int>& order = pointOrder_;
-    order.assign(n + 3, 0); // spare entries, as for the centres
     pointAt_.assign(P.start.begin(), P.start.end() - 1);
-    for (size_t m = 0; m < n; ++m)
-        order[static_cast<size_t>(pointAt_[static_cast<size_t>(fill_[m])]++)] = P.i[m];
-    P.i.swap(order);
-    P.count = n;
-    for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->assign(n + 3, 0.f);
+    // Three spare entries after the last, as for the centres.
+    for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->resize(n + 3);
+    P.i.resize(n + 3);
     for (size_t m = 0; m < n; ++m) {
-        const Shape& sh = shapes_[static_cast<size_t>(P.i[m])];
-        P.x[m] = sh.p.x;
-        P.y[m] = sh.p.y;
-        P.z[m] = sh.p.z;
-        P.r[m] = sh.r;
+        const size_t at = static_cast<size_t>(pointAt_[static_cast<size_t>(fill_[m])]++);
+        P.x[at] = tx[m];
+        P.y[at] = ty[m];
+        P.z[at] = tz[m];
+        P.r[at] = tr[m];
+        P.i[at] = ti[m];
     }
+    for (size_t m = n; m < n + 3; ++m) {
+        P.x[m] = P.y[m] = P.z[m] = P.r[m] = 0.f;
+        P.i[m] = 0;
+    }
+    P.count = n;
 }
 
 Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const {
@@ -1039,8 +1061,7 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         nearI_[k] = P.i[m];
     }
     // The spare entries after the last one read as no sphere at all.
-    for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_})
-        std::fill(v->begin() + static_cast<long>(found), v->begin() + static_cast<long>(found + 3), 0.f);
+    for (size_t k = found; k < found + 3; ++k) nearX_[k] = nearY_[k] = nearZ_[k] = nearR_[k] = 0.f;
     nearCount_ = found;
 
     if (++nearId_ == 0) nearId_ = 1;
@@ -1071,14 +1092,15 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
         const Shape& s = shapes_[static_cast<size_t>(i)];
         // Spheres go straight to their exact test, as in the grid walk.
         if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-        if (s.kind == 2 ? s.c->raycast(origin, dir, maxT, h) : hitShape(s, origin, dir, maxT, h))
+        if (s.kind == 2 ? s.c->raycast(origin, dir, maxT, h)
+                        : hitShape(s, frames_[static_cast<size_t>(i)], origin, dir, maxT, h))
             nh.consider(h, i);
     }
     const RayLanes lanes(origin, dir);
     const int n = static_cast<int>(nearCount_);
     for (int j = 0; j < n; j += 4) {
-        unsigned keep = aheadOfRay(lanes, maxT, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j,
-                                   nearR_.data() + j);
+        unsigned keep =
+            aheadOfRay(lanes, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j, nearR_.data() + j);
         keep &= (1u << std::min(n - j, 4)) - 1u;
         while (keep) {
             size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
@@ -1105,7 +1127,9 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
     // nearest hits so far.
     int ks[kMaxFan];
     Vector3 dirs[kMaxFan], invs[kMaxFan];
-    Nearest nhs[kMaxFan];
+    // Set up only for the casts answered here.
+    alignas(Nearest) unsigned char nearestStore[sizeof(Nearest) * kMaxFan];
+    Nearest* nhs = reinterpret_cast<Nearest*>(nearestStore);
     int na = 0;
     for (int k = 0; k < count; ++k) {
         const Cast& c = casts[k];
@@ -1118,7 +1142,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
         if (dir == vec3::zero) continue;
         ks[na] = k;
         dirs[na] = dir;
-        nhs[na] = Nearest(layerMask, queriesHitTriggers, ignore, c.maxDistance);
+        new (&nhs[na]) Nearest(layerMask, queriesHitTriggers, ignore, c.maxDistance);
         ++na;
     }
     if (na == 0) return result;
@@ -1134,7 +1158,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
                     !slab(origin, invs[a], s.lo, s.hi, nh.maxT))
                     continue;
                 if (s.kind == 2 ? s.c->raycast(origin, dirs[a], nh.maxT, h)
-                                : hitShape(s, origin, dirs[a], nh.maxT, h))
+                                : hitShape(s, frames_[static_cast<size_t>(i)], origin, dirs[a], nh.maxT, h))
                     nh.consider(h, i);
             }
         }
@@ -1154,6 +1178,12 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+    __m128 ddx[kMaxFan], ddy[kMaxFan], ddz[kMaxFan];
+    for (int a = 0; a < na; ++a) {
+        ddx[a] = _mm_set1_ps(dirs[a].x);
+        ddy[a] = _mm_set1_ps(dirs[a].y);
+        ddz[a] = _mm_set1_ps(dirs[a].z);
+    }
     for (int j = 0; j < n; j += 4) {
         const size_t at = static_cast<size_t>(j);
         __m128 mx = _mm_sub_ps(ox, _mm_loadu_ps(nearX_.data() + at));
@@ -1165,26 +1195,21 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
         __m128 outside = _mm_cmpgt_ps(cc, zero), negative = _mm_cmplt_ps(rr, zero);
         const unsigned lanes = (1u << std::min(n - j, 4)) - 1u;
         for (int a = 0; a < na; ++a) {
-            const Vector3& d = dirs[a];
-            __m128 b =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_set1_ps(d.x)), _mm_mul_ps(my, _mm_set1_ps(d.y))),
-                           _mm_mul_ps(mz, _mm_set1_ps(d.z)));
+            __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, ddx[a]), _mm_mul_ps(my, ddy[a])),
+                                  _mm_mul_ps(mz, ddz[a]));
             __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
-            __m128 t = _mm_sub_ps(_mm_sub_ps(zero, b), _mm_sqrt_ps(_mm_max_ps(disc, zero)));
-            __m128 ok = _mm_and_ps(_mm_and_ps(outside, _mm_cmple_ps(b, zero)),
-                                   _mm_and_ps(_mm_cmpge_ps(disc, zero), _mm_cmpge_ps(t, zero)));
-            ok = _mm_and_ps(ok, _mm_cmple_ps(t, _mm_set1_ps(nhs[a].maxT)));
+            __m128 ok = _mm_and_ps(_mm_and_ps(outside, _mm_cmple_ps(b, zero)), _mm_cmpge_ps(disc, zero));
             ok = _mm_or_ps(ok, negative);
             unsigned keep = static_cast<unsigned>(_mm_movemask_ps(ok)) & lanes;
-            if (keep) exact(nhs[a], d, j, keep);
+            if (keep) exact(nhs[a], dirs[a], j, keep);
         }
     }
 #else
     for (int a = 0; a < na; ++a) {
         const RayLanes ray(origin, dirs[a]);
         for (int j = 0; j < n; j += 4) {
-            unsigned keep = aheadOfRay(ray, nhs[a].maxT, nearX_.data() + j, nearY_.data() + j,
-                                       nearZ_.data() + j, nearR_.data() + j);
+            unsigned keep =
+                aheadOfRay(ray, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j, nearR_.data() + j);
             keep &= (1u << std::min(n - j, 4)) - 1u;
             if (keep) exact(nhs[a], dirs[a], j, keep);
         }
@@ -1213,7 +1238,8 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
         if (e.own) {
             if (finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxDistance)) continue;
             if (s.c->raycast(origin, dir, maxDistance, h)) out.push_back(h);
-        } else if (slab(origin, inv, s.lo, s.hi, maxDistance) && hitShape(s, origin, dir, maxDistance, h)) {
+        } else if (slab(origin, inv, s.lo, s.hi, maxDistance) &&
+                   hitShape(s, frames_[static_cast<size_t>(e.i)], origin, dir, maxDistance, h)) {
             out.push_back(h);
         }
     }
@@ -1226,7 +1252,7 @@ void Physics::raycastAll(const Vector3& origin, const Vector3& direction, float 
                 stamp_[static_cast<size_t>(i)] = q;
                 const Shape& s = shapes_[static_cast<size_t>(i)];
                 if (accepts(s, layerMask) && (s.kind != 1 || slab(origin, inv, s.lo, s.hi, maxDistance)) &&
-                    hitShape(s, origin, dir, maxDistance, h))
+                    hitShape(s, frames_[static_cast<size_t>(i)], origin, dir, maxDistance, h))
                     out.push_back(h);
             }
             return maxDistance;
@@ -1403,10 +1429,11 @@ void BoxCollider::worldBounds(Vector3& lo, Vector3& hi) const {
 bool BoxCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                           RaycastHit& hit) const {
     Physics::Shape s;
+    Physics::Frame f;
     s.kind = 1;
     s.c = const_cast<BoxCollider*>(this);
-    Physics::snapBox(*this, s);
-    return Physics::hitShape(s, origin, dir, maxDistance, hit);
+    Physics::snapBox(*this, s, f);
+    return Physics::hitShape(s, f, origin, dir, maxDistance, hit);
 }
 
 bool BoxCollider::contains(const Vector3& p) const {
@@ -1436,29 +1463,29 @@ bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float ma
     s.kind = 0;
     s.c = const_cast<SphereCollider*>(this);
     Physics::snapSphere(*this, s);
-    return Physics::hitShape(s, origin, dir, maxDistance, hit);
+    return Physics::hitShape(s, Physics::Frame{}, origin, dir, maxDistance, hit);
 }
 
 // The exact test of a snapshot shape: the colliders' own casts go through it too, so a
 // query and a collider asked directly agree to the last bit.
-bool Physics::hitShape(const Shape& s, const Vector3& origin, const Vector3& dir, float maxDistance,
-                       RaycastHit& hit) {
+bool Physics::hitShape(const Shape& s, const Frame& f, const Vector3& origin, const Vector3& dir,
+                       float maxDistance, RaycastHit& hit) {
     if (s.kind == 0) return sphereHit(s.p, s.r, s.c, origin, dir, maxDistance, hit);
-    Vector3 lo0 = s.A * origin + s.p;
-    Vector3 ld = s.A * dir;
+    Vector3 lo0 = f.A * origin + s.p;
+    Vector3 ld = f.A * dir;
     float scale = Magnitude(ld);
     if (scale < 1e-12f) return false;
     Vector3 ldn = ld / scale;
     float tl;
     int axis;
     float sign;
-    if (!rayBox(lo0, ldn, s.blo, s.bhi, tl, axis, sign)) return false;
+    if (!rayBox(lo0, ldn, f.blo, f.bhi, tl, axis, sign)) return false;
     float dist = tl / scale;
     if (dist > maxDistance) return false;
     Vector3 n(0.f);
     if (axis >= 0) n[axis] = sign;
     hit.point = origin + dir * dist;
-    hit.normal = Normalized(s.q * n);
+    hit.normal = Normalized(f.q * n);
     hit.distance = dist;
     hit.collider = s.c;
     return true;

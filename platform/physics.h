@@ -198,17 +198,21 @@ public:
 
 private:
     // A collider as it was at the last sync.
-    struct Shape {
+    struct alignas(64) Shape {
         unsigned char kind; // as Collider::kind_
         bool trigger;
         int layerBit;
         Collider* c;
         const SceneObject* owner;
         Vector3 lo, hi; // world bounds
-        // Sphere: centre `p`, radius `r`. Box: local = A * world + p, local box [blo, bhi],
-        // world rotation `q` for the normal.
+        // Sphere: centre `p`, radius `r`. Box: local = A * world + p, with A and the rest in
+        // its Frame.
         Vector3 p;
         float r;
+    };
+    // The rest of a box's snapshot, kept apart so that the shapes every sync writes and
+    // every gathering reads stay one cache line each.
+    struct Frame {
         glm::mat3 A;
         Vector3 blo, bhi;
         Quaternion q;
@@ -231,10 +235,11 @@ private:
 
     friend class SphereCollider;
     friend class BoxCollider;
-    static bool hitShape(const Shape& s, const Vector3& o, const Vector3& d, float maxT, RaycastHit& hit);
+    static bool hitShape(const Shape& s, const Frame& f, const Vector3& o, const Vector3& d, float maxT,
+                         RaycastHit& hit);
     static void snapSphere(const SphereCollider& c, Shape& s);
-    static void snapBox(const BoxCollider& c, Shape& s);
-    static bool boxBounds(const BoxCollider& c, Shape& s);
+    static void snapBox(const BoxCollider& c, Shape& s, Frame& f);
+    static bool boxBounds(const BoxCollider& c, Shape& s, const Frame& f);
     // What the grid walk reads of every collider it meets, packed for the cache (the full
     // shape is read for boxes only).
     struct Hot {
@@ -308,6 +313,7 @@ private:
     // queries.
     mutable std::vector<Shape> shapes_;
     mutable std::vector<Hot> hot_;
+    mutable std::vector<Frame> frames_; // parallel to shapes_, read for boxes only
     // Per collider: the inputs its last snapshot was worked out from, bit for bit (every
     // transform up the chain with its local placement, and the shape's own parameters), and
     // that snapshot. Scenery that has not moved reuses it instead of redoing the transform
@@ -326,6 +332,7 @@ private:
         // to 15 while it moves), so the school's members pay next to nothing for the check.
         unsigned char skip = 0, backoff = 0;
         Shape shape;
+        Frame frame; // boxes only
     };
     mutable std::vector<SnapCache> cache_;
     static void snapParams(const Collider& c, float params[6]);
@@ -376,7 +383,8 @@ private:
     void buildPoints(float cell) const;
     mutable Points points_;
     mutable std::vector<int> pointOrder_, pointAt_; // scratch for building it
-    mutable std::vector<int> movingOthers_;         // moving colliders that are not spheres
+    mutable std::vector<float> pointScratch_[4];
+    mutable std::vector<int> movingOthers_; // moving colliders that are not spheres
     // The last neighbourhood gathered: its spheres (one array per field, three spare entries
     // at the end) and everything else, by shape index.
     mutable std::vector<float> nearX_, nearY_, nearZ_, nearR_;
