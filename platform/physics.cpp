@@ -224,6 +224,8 @@ constexpr unsigned keptBefore(unsigned m) {
     unsigned a = m & 1u, b = a + ((m >> 1) & 1u), c = b + ((m >> 2) & 1u), d = c + ((m >> 3) & 1u);
     return a | (b << 8) | (c << 16) | (d << 24);
 }
+constexpr float kRowSplit = 4.f;
+constexpr unsigned kLanesBelow[5] = {0u, 1u, 3u, 7u, 15u};
 constexpr unsigned kKeptBefore[16] = {keptBefore(0),  keptBefore(1),  keptBefore(2),  keptBefore(3),
                                       keptBefore(4),  keptBefore(5),  keptBefore(6),  keptBefore(7),
                                       keptBefore(8),  keptBefore(9),  keptBefore(10), keptBefore(11),
@@ -597,6 +599,42 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
         }
         g.used[g.usedCount++] = l;
     }
+    // The coarse map: about as many cells as registrations (at least a few thousand), over
+    // the bounds of everything registered. Cells are found by the same monotone rounding for
+    // items and queries, so overlapping bounds always share a cell.
+    {
+        Grid::Occupancy& O = g.occupancy;
+        O.cells.clear();
+        if (g.usedCount > 0) {
+            double volume = 1.0, extent[3];
+            for (int a = 0; a < 3; ++a) {
+                extent[a] = std::max(static_cast<double>(g.bhi[a] - g.blo[a]), 1e-3);
+                volume *= extent[a];
+            }
+            const double target = std::max(4096.0, static_cast<double>(registrations));
+            float cell = static_cast<float>(std::cbrt(volume / target));
+            for (;;) {
+                double count = 1.0;
+                for (int a = 0; a < 3; ++a) {
+                    O.dims[a] = static_cast<int>(std::min(1e6, std::floor(extent[a] / cell) + 1.0));
+                    count *= O.dims[a];
+                }
+                if (count <= 4.0 * target) break;
+                cell *= 1.5f;
+            }
+            O.inv = 1.f / cell;
+            std::copy(g.blo, g.blo + 3, O.lo);
+            O.cells.assign(O.index(O.dims[0] - 1, O.dims[1] - 1, O.dims[2] - 1) + 1, 0);
+            for (int i : items) {
+                const Shape& sh = shapes_[static_cast<size_t>(i)];
+                const int x0 = O.coord(sh.lo.x, 0), x1 = O.coord(sh.hi.x, 0), y0 = O.coord(sh.lo.y, 1),
+                          y1 = O.coord(sh.hi.y, 1), z0 = O.coord(sh.lo.z, 2), z1 = O.coord(sh.hi.z, 2);
+                for (int z = z0; z <= z1; ++z)
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x) O.cells[O.index(x, y, z)] = 1;
+            }
+        }
+    }
     const size_t total = static_cast<size_t>(g.cellStart[buckets]);
     for (auto* v : {&g.itemX, &g.itemY, &g.itemZ, &g.itemR}) v->assign(total + 3, 0.f);
     g.itemI.resize(total);
@@ -615,6 +653,20 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
             g.itemI[j] = i;
         });
     }
+}
+
+bool Physics::Grid::mayTouch(const Vector3& lo, const Vector3& hi) const {
+    const Occupancy& O = occupancy;
+    if (usedCount == 0 || O.cells.empty()) return false;
+    if (blo[0] > hi.x || bhi[0] < lo.x || blo[1] > hi.y || bhi[1] < lo.y || blo[2] > hi.z || bhi[2] < lo.z)
+        return false;
+    const int x0 = O.coord(lo.x, 0), x1 = O.coord(hi.x, 0), y0 = O.coord(lo.y, 1), y1 = O.coord(hi.y, 1),
+              z0 = O.coord(lo.z, 2), z1 = O.coord(hi.z, 2);
+    for (int z = z0; z <= z1; ++z)
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (O.cells[O.index(x, y, z)]) return true;
+    return false;
 }
 
 void Physics::Grid::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
@@ -925,17 +977,22 @@ void Physics::buildPoints(float cell) const {
     // At most a few cells per sphere: a stray far from the rest widens the cells instead of
     // growing the grid without bound.
     const double cap = std::max(4096.0, 8.0 * static_cast<double>(n));
+    // Cells are narrower along x, the axis a row runs along: a gathering then reads less
+    // beyond the ball at both ends of its rows, for the same number of rows.
+    float size[3];
     for (;;) {
+        size[0] = cell / kRowSplit;
+        size[1] = size[2] = cell;
         double total = 1.0;
         for (int a = 0; a < 3; ++a) {
-            P.dims[a] = static_cast<int>(std::min(1e6, std::floor((hi[a] - lo[a]) / cell) + 1.0));
+            P.dims[a] = static_cast<int>(std::min(1e6, std::floor((hi[a] - lo[a]) / size[a]) + 1.0));
             total *= P.dims[a];
         }
         if (total <= cap) break;
         cell *= 1.5f;
     }
     P.cell = cell;
-    P.inv = 1.f / cell;
+    for (int a = 0; a < 3; ++a) P.inv[a] = 1.f / size[a];
     std::copy(lo, lo + 3, P.lo);
     const size_t cells = P.index(P.dims[0] - 1, P.dims[1] - 1, P.dims[2] - 1) + 1;
     P.start.assign(cells + 1, 0);
@@ -993,7 +1050,7 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         if (e.lo[0] <= hi.x && e.hi[0] >= lo.x && e.lo[1] <= hi.y && e.hi[1] >= lo.y && e.lo[2] <= hi.z &&
             e.hi[2] >= lo.z)
             other(e.i);
-    still_.forBox(lo, hi, other);
+    if (still_.mayTouch(lo, hi)) still_.forBox(lo, hi, other);
     for (int i : movingOthers_) other(i);
     const Points& P = points_;
     // Sized once for every moving sphere (and the spare entries); only the count changes.
@@ -1021,8 +1078,10 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
                 __m128 lim = _mm_add_ps(vfar, _mm_loadu_ps(pr + at));
                 __m128 d2 =
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-                unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim))));
-                if (end - m < 4) in &= (1u << (end - m)) - 1u;
+                // The lanes past the row's end are cut off by a table, not a branch that
+                // every row's last group would mispredict.
+                unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim)))) &
+                              kLanesBelow[std::min(end - m, 4)];
                 // Every lane's place is written and only the kept ones advance the count: how
                 // many are kept is anyone's guess, and a branch on it costs more than a store.
                 // Lane k goes to the count plus the kept lanes before it (a table by mask).
@@ -1049,8 +1108,11 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
         int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
         int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
+        const size_t rowStep = static_cast<size_t>(P.dims[0]), rowLen = static_cast<size_t>(x1 - x0);
         for (int z = z0; z <= z1; ++z)
-            for (int y = y0; y <= y1; ++y) scan(P.start[P.index(x0, y, z)], P.start[P.index(x1, y, z) + 1]);
+            for (size_t row = P.index(x0, y0, z), rowEnd = row + rowStep * static_cast<size_t>(y1 - y0);
+                 row <= rowEnd; row += rowStep)
+                scan(P.start[row], P.start[row + rowLen + 1]);
     }
     for (size_t k = 0; k < found; ++k) {
         const size_t m = static_cast<size_t>(nearAt_[k]);
@@ -1061,7 +1123,10 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         nearI_[k] = P.i[m];
     }
     // The spare entries after the last one read as no sphere at all.
-    for (size_t k = found; k < found + 3; ++k) nearX_[k] = nearY_[k] = nearZ_[k] = nearR_[k] = 0.f;
+    for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_}) {
+        float* f = v->data() + found;
+        f[0] = f[1] = f[2] = 0.f;
+    }
     nearCount_ = found;
 
     if (++nearId_ == 0) nearId_ = 1;

@@ -278,6 +278,26 @@ private:
         std::vector<int> itemI;
         size_t itemCount() const { return itemI.size(); }
         std::vector<int> linear; // too big for the grid: tested one by one
+        // A coarse map of where the registered items' bounds lie, so that a box query far
+        // from all of them (a fish in open water) skips the levels' hashed cells.
+        struct Occupancy {
+            float lo[3] = {0.f, 0.f, 0.f}, inv = 1.f;
+            int dims[3] = {0, 0, 0};
+            std::vector<unsigned char> cells;
+            int coord(float v, int a) const {
+                float f = (v - lo[a]) * inv;
+                if (!(f >= 0.f)) return 0;
+                if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
+                return static_cast<int>(f);
+            }
+            size_t index(int x, int y, int z) const {
+                return static_cast<size_t>(x) +
+                       static_cast<size_t>(dims[0]) *
+                           (static_cast<size_t>(y) + static_cast<size_t>(dims[1]) * z);
+            }
+        } occupancy;
+        // False only when no registered item's bounds touch [lo, hi].
+        bool mayTouch(const Vector3& lo, const Vector3& hi) const;
 
         int cellCoord(const Level& L, float v, int axis) const {
             // Truncation is the floor here: negatives (and NaN) stop at the first test.
@@ -360,8 +380,8 @@ private:
     // (built then), wider when that would make too many cells. Cells along x are adjacent,
     // so a row of them is one run of entries.
     struct Points {
-        float cell = 0.f, inv = 0.f, rmax = 0.f;
-        float lo[3] = {0.f, 0.f, 0.f};
+        float cell = 0.f, rmax = 0.f;
+        float lo[3] = {0.f, 0.f, 0.f}, inv[3] = {0.f, 0.f, 0.f};
         int dims[3] = {1, 1, 1};
         unsigned builtFor = 0; // the sync it was built for
         std::vector<int> start;
@@ -369,7 +389,7 @@ private:
         std::vector<int> i;            // spare entries too
         size_t count = 0;
         int coord(float v, int a) const {
-            float f = (v - lo[a]) * inv;
+            float f = (v - lo[a]) * inv[a];
             if (!(f >= 0.f)) return 0;
             if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
             return static_cast<int>(f);

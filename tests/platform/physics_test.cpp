@@ -403,6 +403,24 @@ TEST(BroadPhase, NeighbourhoodCastsAnswerAsPlainCasts) {
         for (int k = 0; k < 20; ++k) same(old, c, rnd.OnUnitSphere(), 0.9f, -1, nullptr, "stale");
     }
     EXPECT_GT(hits, 200) << "the table must exercise hits, not only misses";
+    // Small neighbourhoods just off the faces and corners of the scenery's bounds, casting
+    // toward it: whatever skips scenery far from the ball must not skip it here.
+    int nearHits = 0;
+    for (Collider* c : ph.colliders()) {
+        if (!dynamic_cast<BoxCollider*>(c)) continue;
+        Vector3 lo, hi;
+        c->worldBounds(lo, hi);
+        for (int k = 0; k < 6; ++k) {
+            Vector3 at(rnd.Range(lo.x, hi.x), rnd.Range(lo.y, hi.y), rnd.Range(lo.z, hi.z));
+            at[k % 3] = k < 3 ? lo[k % 3] - 0.02f : hi[k % 3] + 0.02f;
+            Physics::Neighbourhood near = ph.gather(at, 0.3f);
+            Vector3 toward = c->transform().position() - at;
+            same(near, at, toward, 0.25f, -1, nullptr, "off the bounds");
+            RaycastHit h;
+            nearHits += ph.raycast(at, toward, h, 0.25f, -1);
+        }
+    }
+    EXPECT_GT(nearHits, 20) << "casts off the bounds must reach the scenery";
     // A handle from an earlier frame, after everything moved.
     Vector3 c = fish[1]->transform().position();
     Physics::Neighbourhood near = ph.gather(c, 2.f);
