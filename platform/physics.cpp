@@ -1241,33 +1241,68 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
         }
     };
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
-    __m128 ddx[kMaxFan], ddy[kMaxFan], ddz[kMaxFan];
-    for (int a = 0; a < na; ++a) {
-        ddx[a] = _mm_set1_ps(dirs[a].x);
-        ddy[a] = _mm_set1_ps(dirs[a].y);
-        ddz[a] = _mm_set1_ps(dirs[a].z);
-    }
-    for (int j = 0; j < n; j += 4) {
-        const size_t at = static_cast<size_t>(j);
-        __m128 mx = _mm_sub_ps(ox, _mm_loadu_ps(nearX_.data() + at));
-        __m128 my = _mm_sub_ps(oy, _mm_loadu_ps(nearY_.data() + at));
-        __m128 mz = _mm_sub_ps(oz, _mm_loadu_ps(nearZ_.data() + at));
-        __m128 rr = _mm_loadu_ps(nearR_.data() + at);
-        __m128 mm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my)), _mm_mul_ps(mz, mz));
-        __m128 cc = _mm_sub_ps(mm, _mm_mul_ps(rr, rr));
-        __m128 outside = _mm_cmpgt_ps(cc, zero), negative = _mm_cmplt_ps(rr, zero);
-        const unsigned lanes = (1u << std::min(n - j, 4)) - 1u;
-        for (int a = 0; a < na; ++a) {
-            __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, ddx[a]), _mm_mul_ps(my, ddy[a])),
-                                  _mm_mul_ps(mz, ddz[a]));
-            __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
-            __m128 ok = _mm_and_ps(_mm_and_ps(outside, _mm_cmple_ps(b, zero)), _mm_cmpge_ps(disc, zero));
-            ok = _mm_or_ps(ok, negative);
-            unsigned keep = static_cast<unsigned>(_mm_movemask_ps(ok)) & lanes;
-            if (keep) exact(nhs[a], dirs[a], j, keep);
+    // With the number of casts known to the compiler, their directions stay in registers and
+    // the per-cast loop unrolls; a group that none of them may hit costs one branch.
+    auto pass = [&]<int N>() {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+        __m128 ddx[N], ddy[N], ddz[N];
+        for (int a = 0; a < N; ++a) {
+            ddx[a] = _mm_set1_ps(dirs[a].x);
+            ddy[a] = _mm_set1_ps(dirs[a].y);
+            ddz[a] = _mm_set1_ps(dirs[a].z);
         }
+        for (int j = 0; j < n; j += 4) {
+            const size_t at = static_cast<size_t>(j);
+            __m128 mx = _mm_sub_ps(ox, _mm_loadu_ps(nearX_.data() + at));
+            __m128 my = _mm_sub_ps(oy, _mm_loadu_ps(nearY_.data() + at));
+            __m128 mz = _mm_sub_ps(oz, _mm_loadu_ps(nearZ_.data() + at));
+            __m128 rr = _mm_loadu_ps(nearR_.data() + at);
+            __m128 mm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my)), _mm_mul_ps(mz, mz));
+            __m128 cc = _mm_sub_ps(mm, _mm_mul_ps(rr, rr));
+            __m128 outside = _mm_cmpgt_ps(cc, zero), negative = _mm_cmplt_ps(rr, zero);
+            __m128 ok[N], any = negative;
+            for (int a = 0; a < N; ++a) {
+                __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, ddx[a]), _mm_mul_ps(my, ddy[a])),
+                                      _mm_mul_ps(mz, ddz[a]));
+                __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
+                ok[a] = _mm_or_ps(
+                    _mm_and_ps(_mm_and_ps(outside, _mm_cmple_ps(b, zero)), _mm_cmpge_ps(disc, zero)),
+                    negative);
+                any = _mm_or_ps(any, ok[a]);
+            }
+            const unsigned lanes = kLanesBelow[std::min(n - j, 4)];
+            if (!(static_cast<unsigned>(_mm_movemask_ps(any)) & lanes)) continue;
+            for (int a = 0; a < N; ++a)
+                if (unsigned keep = static_cast<unsigned>(_mm_movemask_ps(ok[a])) & lanes)
+                    exact(nhs[a], dirs[a], j, keep);
+        }
+    };
+    switch (na) {
+    case 1:
+        pass.template operator()<1>();
+        break;
+    case 2:
+        pass.template operator()<2>();
+        break;
+    case 3:
+        pass.template operator()<3>();
+        break;
+    case 4:
+        pass.template operator()<4>();
+        break;
+    case 5:
+        pass.template operator()<5>();
+        break;
+    case 6:
+        pass.template operator()<6>();
+        break;
+    case 7:
+        pass.template operator()<7>();
+        break;
+    default:
+        pass.template operator()<8>();
+        break;
     }
 #else
     for (int a = 0; a < na; ++a) {
