@@ -111,7 +111,7 @@ Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
         // Up parallel to forward: pick any perpendicular right.
         r = Normalized(glm::cross(std::fabs(f.y) < 0.9f ? vec3::up : vec3::right, f));
     } else {
-        r = r / rm; // what Normalized gives, without a second square root
+        r = DividedBy(r, rm); // what Normalized gives, without a second square root
     }
     Vector3 u = glm::cross(f, r);
     // Columns of the rotation matrix are right, up, forward.
@@ -134,8 +134,8 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
     }
     float theta = std::acos(cosT);
     float s = std::sin(theta);
-    float wa = std::sin((1.f - t) * theta) / s;
-    float wb = std::sin(t * theta) / s;
+    const Vector3 w = DividedBy(Vector3(std::sin((1.f - t) * theta), std::sin(t * theta), 1.f), s);
+    const float wa = w.x, wb = w.y;
     return Normalized(
         Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }

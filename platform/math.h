@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace aq {
 
 using Vector2 = glm::vec2;
@@ -41,11 +45,31 @@ inline float Magnitude(const Vector3& v) {
 inline float Distance(const Vector3& a, const Vector3& b) {
     return Magnitude(a - b);
 }
+// Each component divided by `d`, with the bits the plain division gives; one four-lane
+// division where the machine has it, as divisions are slow and a member normalises often.
+inline Vector3 DividedBy(const Vector3& v, float d) {
+#if defined(__SSE2__)
+    alignas(16) float o[4];
+    _mm_store_ps(o, _mm_div_ps(_mm_set_ps(1.f, v.z, v.y, v.x), _mm_set1_ps(d)));
+    return Vector3(o[0], o[1], o[2]);
+#else
+    return v / d;
+#endif
+}
+inline Quaternion DividedBy(const Quaternion& q, float d) {
+#if defined(__SSE2__)
+    alignas(16) float o[4];
+    _mm_store_ps(o, _mm_div_ps(_mm_set_ps(q.z, q.y, q.x, q.w), _mm_set1_ps(d)));
+    return Quaternion(o[0], o[1], o[2], o[3]);
+#else
+    return Quaternion(q.w / d, q.x / d, q.y / d, q.z / d);
+#endif
+}
 // Unit vector, or zero when the length is 0.00001 or less. Inline: the school and the ray
 // casts normalise several vectors per member and frame.
 inline Vector3 Normalized(const Vector3& v) {
     float m = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (m > kNormalizeEpsilon) return v / m;
+    if (m > kNormalizeEpsilon) return DividedBy(v, m);
     return Vector3(0.f);
 }
 // Moves `current` toward `target` by at most `maxDelta`; reaches it when closer than that.
@@ -81,7 +105,7 @@ float QuaternionAngle(const Quaternion& a, const Quaternion& b); // degrees
 inline Quaternion Normalized(const Quaternion& q) {
     float m = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
     if (m < 1e-12f) return identityRotation();
-    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
+    return DividedBy(q, m);
 }
 
 } // namespace aq
