@@ -103,31 +103,64 @@ struct SchoolScene {
     }
 };
 
+// How crowded the school is, which is what a member's rays cost: the mean number of other
+// members within the avoidance rays' reach (1 unit) of a member, over a sample of members.
+double neighbours(const SchoolController& school) {
+    std::vector<Vector3> at;
+    for (const auto& r : school._roamers)
+        if (r) at.push_back(r->transform().position());
+    if (at.size() < 2) return 0.0;
+    const size_t step = std::max<size_t>(1, at.size() / 500);
+    double sum = 0.0;
+    size_t sampled = 0;
+    for (size_t i = 0; i < at.size(); i += step, ++sampled)
+        for (size_t j = 0; j < at.size(); ++j)
+            if (j != i && Distance(at[i], at[j]) <= 1.f) sum += 1.0;
+    return sum / static_cast<double>(sampled);
+}
+
 void reportPerMember(benchmark::State& state, double ns, int members, const char* name) {
     state.counters[name] = ns / (static_cast<double>(state.iterations()) * members);
     state.counters["members"] = members;
 }
 
+// The school's frames, timed; every 50 frames (off the clock) how crowded it is. A fixed
+// number of frames, so every run times the same stretch of the school's life: a school that
+// size bunches up and spreads out again as it swims, and its cost follows.
+void timeSchool(benchmark::State& state, SchoolScene& scene, int n) {
+    double ns = 0.0, crowd = 0.0;
+    int frames = 0, samples = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        scene.engine.Step(kFrame);
+        if (++frames % 50 == 0) {
+            auto t1 = std::chrono::steady_clock::now();
+            ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            crowd += neighbours(*scene.school);
+            ++samples;
+            t0 = std::chrono::steady_clock::now();
+        }
+    }
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    reportPerMember(state, ns, n, "ns_per_member");
+    state.counters["neighbours"] = samples ? crowd / samples : neighbours(*scene.school);
+}
+
 void BM_SchoolStep(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
     SchoolScene scene(n, Crowding::Same);
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) scene.engine.Step(kFrame);
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    reportPerMember(state, ns, n, "ns_per_member");
+    timeSchool(state, scene, n);
     state.counters["colliders"] = static_cast<double>(scene.engine.physics().colliders().size());
 }
-BENCHMARK(BM_SchoolStep)->Arg(250)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SchoolStep)->Arg(250)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SchoolStep)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_SchoolStepSameTank(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
     SchoolScene scene(n, Crowding::SameTank);
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) scene.engine.Step(kFrame);
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    reportPerMember(state, ns, n, "ns_per_member");
+    timeSchool(state, scene, n);
 }
-BENCHMARK(BM_SchoolStepSameTank)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SchoolStepSameTank)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The least a school can do: move each member forward once per frame.
 void BM_BaselineMoveForward(benchmark::State& state) {
