@@ -1061,26 +1061,29 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
     size_t found = 0;
     if (P.count > 0) {
         // A sphere can meet a cast that stays inside the ball only if its centre lies within
-        // the reach plus its radius of the ball's centre.
+        // the reach plus its radius of the ball's centre (tested below with the largest
+        // radius).
         const float far = reach + pad;
+        const float widest = far + P.rmax;
         if (nearAt_.size() < room) nearAt_.resize(room);
         int* kept = nearAt_.data(); // where in the grid's arrays each kept sphere is
 #if defined(__SSE2__)
-        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
+        // Against the largest radius, not each sphere's own: a few more kept in a thin shell,
+        // which the casts then test exactly, and one array fewer to read per row.
+        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data();
         const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z),
-                     vfar = _mm_set1_ps(far);
+                     lim2 = _mm_set1_ps(widest * widest);
         auto scan = [&](int first, int end) {
             for (int m = first; m < end; m += 4) {
                 const size_t at = static_cast<size_t>(m);
                 __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + at), cx);
                 __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + at), cy);
                 __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + at), cz);
-                __m128 lim = _mm_add_ps(vfar, _mm_loadu_ps(pr + at));
                 __m128 d2 =
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
                 // The lanes past the row's end are cut off by a table, not a branch that
                 // every row's last group would mispredict.
-                unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_mul_ps(lim, lim)))) &
+                unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, lim2))) &
                               kLanesBelow[std::min(end - m, 4)];
                 // Every lane's place is written and only the kept ones advance the count: how
                 // many are kept is anyone's guess, and a branch on it costs more than a store.
@@ -1098,9 +1101,8 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         auto scan = [&](int first, int end) {
             for (int m = first; m < end; ++m) {
                 const size_t at = static_cast<size_t>(m);
-                float dx = P.x[at] - centre.x, dy = P.y[at] - centre.y, dz = P.z[at] - centre.z,
-                      lim = far + P.r[at];
-                if (dx * dx + dy * dy + dz * dz <= lim * lim) take(at);
+                float dx = P.x[at] - centre.x, dy = P.y[at] - centre.y, dz = P.z[at] - centre.z;
+                if (dx * dx + dy * dy + dz * dz <= widest * widest) take(at);
             }
         };
 #endif
