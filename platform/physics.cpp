@@ -622,7 +622,7 @@ void Physics::build(Grid& g, std::vector<int>& items) const {
                 if (count <= 4.0 * target) break;
                 cell *= 1.5f;
             }
-            O.inv = 1.f / cell;
+            for (float& v : O.inv) v = 1.f / cell;
             std::copy(g.blo, g.blo + 3, O.lo);
             O.cells.assign(O.index(O.dims[0] - 1, O.dims[1] - 1, O.dims[2] - 1) + 1, 0);
             for (int i : items) {

@@ -248,6 +248,23 @@ private:
         Collider* c;
         const SceneObject* owner;
     };
+    // A dense box of cells from `lo`, 1 / inv[a] wide along axis a, x varying fastest. Points
+    // outside fall into the border cells, as rounding on the border may put them.
+    struct DenseCells {
+        float lo[3] = {0.f, 0.f, 0.f}, inv[3] = {1.f, 1.f, 1.f};
+        int dims[3] = {1, 1, 1};
+        int coord(float v, int a) const {
+            float f = (v - lo[a]) * inv[a];
+            if (!(f >= 0.f)) return 0;
+            if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
+            return static_cast<int>(f);
+        }
+        size_t index(int cx, int cy, int cz) const {
+            return static_cast<size_t>(cx) +
+                   static_cast<size_t>(dims[0]) *
+                       (static_cast<size_t>(cy) + static_cast<size_t>(dims[1]) * cz);
+        }
+    };
     // One level of a grid: cells `cell` wide from the grid's origin, `dims` cells along each axis.
     struct Level {
         float cell = 1.f, inv = 1.f;
@@ -280,21 +297,8 @@ private:
         std::vector<int> linear; // too big for the grid: tested one by one
         // A coarse map of where the registered items' bounds lie, so that a box query far
         // from all of them (a fish in open water) skips the levels' hashed cells.
-        struct Occupancy {
-            float lo[3] = {0.f, 0.f, 0.f}, inv = 1.f;
-            int dims[3] = {0, 0, 0};
+        struct Occupancy : DenseCells {
             std::vector<unsigned char> cells;
-            int coord(float v, int a) const {
-                float f = (v - lo[a]) * inv;
-                if (!(f >= 0.f)) return 0;
-                if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
-                return static_cast<int>(f);
-            }
-            size_t index(int x, int y, int z) const {
-                return static_cast<size_t>(x) +
-                       static_cast<size_t>(dims[0]) *
-                           (static_cast<size_t>(y) + static_cast<size_t>(dims[1]) * z);
-            }
         } occupancy;
         // False only when no registered item's bounds touch [lo, hi].
         bool mayTouch(const Vector3& lo, const Vector3& hi) const;
@@ -379,26 +383,13 @@ private:
     // cells are as wide as the reach of the first neighbourhood gathered since the last sync
     // (built then), wider when that would make too many cells. Cells along x are adjacent,
     // so a row of them is one run of entries.
-    struct Points {
+    struct Points : DenseCells {
         float cell = 0.f, rmax = 0.f;
-        float lo[3] = {0.f, 0.f, 0.f}, inv[3] = {0.f, 0.f, 0.f};
-        int dims[3] = {1, 1, 1};
         unsigned builtFor = 0; // the sync it was built for
         std::vector<int> start;
         std::vector<float> x, y, z, r; // three spare entries at the end
         std::vector<int> i;            // spare entries too
         size_t count = 0;
-        int coord(float v, int a) const {
-            float f = (v - lo[a]) * inv[a];
-            if (!(f >= 0.f)) return 0;
-            if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
-            return static_cast<int>(f);
-        }
-        size_t index(int cx, int cy, int cz) const {
-            return static_cast<size_t>(cx) +
-                   static_cast<size_t>(dims[0]) *
-                       (static_cast<size_t>(cy) + static_cast<size_t>(dims[1]) * cz);
-        }
     };
     void buildPoints(float cell) const;
     mutable Points points_;
