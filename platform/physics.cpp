@@ -996,19 +996,22 @@ void Physics::buildPoints(float cell) const {
     std::copy(lo, lo + 3, P.lo);
     const size_t cells = P.index(P.dims[0] - 1, P.dims[1] - 1, P.dims[2] - 1) + 1;
     P.start.assign(cells + 1, 0);
+    // A counting sort in place: each cell's count, then where each cell ends, then the
+    // spheres placed from the back, which leaves every cell's start behind and keeps the
+    // spheres of a cell in the moving list's order.
     fill_.resize(n);
     for (size_t m = 0; m < n; ++m) {
         size_t k = P.index(P.coord(tx[m], 0), P.coord(ty[m], 1), P.coord(tz[m], 2));
         fill_[m] = static_cast<int>(k);
-        ++P.start[k + 1];
+        ++P.start[k];
     }
-    for (size_t k = 1; k <= cells; ++k) P.start[k] += P.start[k - 1];
-    pointAt_.assign(P.start.begin(), P.start.end() - 1);
+    for (size_t k = 1; k < cells; ++k) P.start[k] += P.start[k - 1];
+    P.start[cells] = static_cast<int>(n);
     // Three spare entries after the last, as for the centres.
     for (auto* v : {&P.x, &P.y, &P.z, &P.r}) v->resize(n + 3);
     P.i.resize(n + 3);
-    for (size_t m = 0; m < n; ++m) {
-        const size_t at = static_cast<size_t>(pointAt_[static_cast<size_t>(fill_[m])]++);
+    for (size_t m = n; m-- > 0;) {
+        const size_t at = static_cast<size_t>(--P.start[static_cast<size_t>(fill_[m])]);
         P.x[at] = tx[m];
         P.y[at] = ty[m];
         P.z[at] = tz[m];

@@ -393,7 +393,7 @@ private:
     };
     void buildPoints(float cell) const;
     mutable Points points_;
-    mutable std::vector<int> pointOrder_, pointAt_; // scratch for building it
+    mutable std::vector<int> pointOrder_; // scratch for building it
     mutable std::vector<float> pointScratch_[4];
     mutable std::vector<int> movingOthers_; // moving colliders that are not spheres
     // The last neighbourhood gathered: its spheres (one array per field, three spare entries
