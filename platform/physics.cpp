@@ -1187,9 +1187,15 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
 unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts, int count,
                           RaycastHit* hits, int layerMask, const SceneObject* ignore) const {
     ensure();
-    assert(count >= 0 && count <= kMaxFan);
-    count = std::min(count, kMaxFan);
+    assert(count >= 0 && count <= kMaxCasts);
+    count = std::clamp(count, 0, kMaxCasts);
     unsigned result = 0;
+    if (count > kMaxFan) {
+        // More than one pass holds: the rest first, in passes of their own.
+        result = raycast(near, origin, casts + kMaxFan, count - kMaxFan, hits + kMaxFan, layerMask, ignore)
+                 << kMaxFan;
+        count = kMaxFan;
+    }
     const bool fresh = near.id != 0 && near.id == nearId_ && nearSync_ == syncCount_;
     const Vector3 off = origin - near.centre;
     const float off2 = glm::dot(off, off);

@@ -180,14 +180,16 @@ public:
     Neighbourhood gather(const Vector3& centre, float reach) const;
     bool raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                  float maxDistance, int layerMask, const SceneObject* ignore = nullptr) const;
-    // Several casts from one origin through a neighbourhood at once (up to kMaxFan), each
-    // answered as the single cast above answers it; hits[k] is set where bit k of the result
-    // is. Sharing the pass over the gathered colliders is what makes it cheaper.
+    // Several casts from one origin through a neighbourhood at once (up to kMaxCasts, a bit
+    // of the result each), each answered as the single cast above answers it; hits[k] is set
+    // where bit k of the result is. Sharing the pass over the gathered colliders (kMaxFan
+    // casts per pass) is what makes it cheaper.
     struct Cast {
         Vector3 direction;
         float maxDistance;
     };
     static constexpr int kMaxFan = 8;
+    static constexpr int kMaxCasts = 32;
     unsigned raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts, int count,
                      RaycastHit* hits, int layerMask, const SceneObject* ignore = nullptr) const;
     // Trigger enter and leave events for this frame (the engine calls it once per frame).

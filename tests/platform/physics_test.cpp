@@ -375,16 +375,18 @@ TEST(BroadPhase, NeighbourhoodCastsAnswerAsPlainCasts) {
                 RaycastHit h;
                 hits += ph.raycast(near, o, d, h, reach * 0.6f, mask);
             }
-            // Several casts in one pass: short and long ones, and a zero direction, each with
-            // the plain cast's answer.
-            Physics::Cast fan[Physics::kMaxFan];
-            for (int k = 0; k < Physics::kMaxFan; ++k)
-                fan[k] = {k == 5 ? Vector3(0.f) : Vector3(rnd.OnUnitSphere()), reach * (k == 2 ? 3.f : 0.9f)};
+            // Several casts at once, more than one pass holds: short and long ones, and a zero
+            // direction, each with the plain cast's answer.
+            constexpr int kFan = Physics::kMaxFan + 3;
+            Physics::Cast fan[kFan];
+            for (int k = 0; k < kFan; ++k)
+                fan[k] = {k % 8 == 5 ? Vector3(0.f) : Vector3(rnd.OnUnitSphere()),
+                          reach * (k % 8 == 2 ? 3.f : 0.9f)};
             const int mask = n % 2 ? -1 : (1 << 8);
             const SceneObject* ignore = n % 3 ? nullptr : at;
-            RaycastHit got[Physics::kMaxFan];
-            unsigned bits = ph.raycast(near, c, fan, Physics::kMaxFan, got, mask, ignore);
-            for (int k = 0; k < Physics::kMaxFan; ++k) {
+            RaycastHit got[kFan];
+            unsigned bits = ph.raycast(near, c, fan, kFan, got, mask, ignore);
+            for (int k = 0; k < kFan; ++k) {
                 RaycastHit b;
                 bool fb = ph.raycast(c, fan[k].direction, b, fan[k].maxDistance, mask, ignore);
                 ASSERT_EQ((bits >> k) & 1u, fb ? 1u : 0u) << "fan cast " << k;
