@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1289,32 +1290,11 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
                     exact(nhs[a], dirs[a], j, keep);
         }
     };
-    switch (na) {
-    case 1:
-        pass.template operator()<1>();
-        break;
-    case 2:
-        pass.template operator()<2>();
-        break;
-    case 3:
-        pass.template operator()<3>();
-        break;
-    case 4:
-        pass.template operator()<4>();
-        break;
-    case 5:
-        pass.template operator()<5>();
-        break;
-    case 6:
-        pass.template operator()<6>();
-        break;
-    case 7:
-        pass.template operator()<7>();
-        break;
-    default:
-        pass.template operator()<8>();
-        break;
+    // The pass compiled for exactly `na` casts (1 to kMaxFan).
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((na == K + 1 ? (pass.template operator()<K + 1>(), true) : false) || ...);
     }
+    (std::make_integer_sequence<int, kMaxFan>{});
 #else
     for (int a = 0; a < na; ++a) {
         const RayLanes ray(origin, dirs[a]);
