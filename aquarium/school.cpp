@@ -308,12 +308,22 @@ void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
         t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
     }
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
-    // Without a parent the local angles are the world ones, so they are worked out once.
+    auto limited = [](float p) {
+        if (p > 180.f) p -= 360.f;
+        if (p < -360.f) p += 360.f;
+        if (p > 360.f) p -= 360.f;
+        return p;
+    };
+    // Without a parent the local angles are the world ones, and a pitch within the limit
+    // makes Euler(p, y, z) this very rotation again: rebuilding it from its angles would only
+    // add rounding, at the cost of two arc tangents, three sine-cosine pairs and a
+    // normalisation. So the rest is worked out only when the limit bites.
+    if (!t.parent()) {
+        const float p = limited(EulerPitch(t.localRotation));
+        if (p == Clamp(p, -50.f, 50.f)) return;
+    }
     Vector3 e = t.eulerAngles();
-    float p = t.parent() ? t.localEulerAngles().x : e.x;
-    if (p > 180.f) p -= 360.f;
-    if (p < -360.f) p += 360.f;
-    if (p > 360.f) p -= 360.f;
+    float p = limited(t.parent() ? t.localEulerAngles().x : e.x);
     p = Clamp(p, -50.f, 50.f);
     t.setRotation(Euler(p, e.y, e.z));
 }
