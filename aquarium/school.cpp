@@ -14,6 +14,17 @@
 
 namespace aq {
 
+namespace {
+// Starts loading the lines an object spans, up to 192 bytes.
+template <class T> void prefetchObject(const T* o) {
+    if (!o) return;
+    const char* p = reinterpret_cast<const char*>(o);
+    constexpr size_t size = std::min<size_t>(sizeof(T), 192);
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + size - 1);
+}
+} // namespace
+
 // ---- SchoolController ----------------------------------------------------------------------------
 
 void SchoolController::Awake() {
@@ -213,6 +224,12 @@ void SchoolChild::Update() {
     SchoolController* s = _spawner.get();
     if (!s) return;
     if (s->_updateDivisor < 2 || s->_updateCounter == _updateSeed) {
+        // The scanner and the model are separate objects, read only at the end of the step;
+        // in a large school they are out of cache by then. Their loads start now, to overlap
+        // with the gathering and the rays.
+        _scanner.prefetch();
+        _modelAnimator.prefetch();
+        _modelAnimation.prefetch();
         // Every ray of this step starts within a short way of where the member is now: the
         // colliders around it are gathered once for all of them.
         if (s->_avoidance || s->_push) {
@@ -220,6 +237,8 @@ void SchoolChild::Update() {
             float reach = std::max(std::max(s->_avoidDistance, s->_stopDistance), s->_pushDistance + moved);
             _near = Engine::current().physics().gather(_cacheTransform->position(), reach * 1.01f);
         }
+        prefetchObject(_scanner.get());
+        prefetchObject(_modelAnimator.get());
         CheckForDistanceToWaypoint();
         RotationBasedOnWaypointOrAvoidance();
         ForwardMovement();

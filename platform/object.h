@@ -47,6 +47,9 @@ public:
         if (auto* c = RemapContext::current()) c->refs.erase(this);
     }
     Object* rawObject() const { return life_ ? life_->ptr : nullptr; }
+    // Starts loading what reaching the target will read, without waiting for it: a caller
+    // that will follow many handles to objects out of cache asks early, then does other work.
+    void prefetch() const { __builtin_prefetch(life_.get()); }
     void remap(const RemapContext& c);
 
 protected:
