@@ -14,17 +14,6 @@
 
 namespace aq {
 
-namespace {
-// Starts loading the lines an object spans, up to 192 bytes.
-template <class T> void prefetchObject(const T* o) {
-    if (!o) return;
-    const char* p = reinterpret_cast<const char*>(o);
-    constexpr size_t size = std::min<size_t>(sizeof(T), 192);
-    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + size - 1);
-}
-} // namespace
-
 // ---- SchoolController ----------------------------------------------------------------------------
 
 void SchoolController::Awake() {
@@ -237,8 +226,8 @@ void SchoolChild::Update() {
             float reach = std::max(std::max(s->_avoidDistance, s->_stopDistance), s->_pushDistance + moved);
             _near = Engine::current().physics().gather(_cacheTransform->position(), reach * 1.01f);
         }
-        prefetchObject(_scanner.get());
-        prefetchObject(_modelAnimator.get());
+        PrefetchSpan(_scanner.get(), sizeof(Transform));
+        PrefetchSpan(_modelAnimator.get(), sizeof(Animator));
         CheckForDistanceToWaypoint();
         RotationBasedOnWaypointOrAvoidance();
         ForwardMovement();

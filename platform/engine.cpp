@@ -76,8 +76,17 @@ void Engine::Step(float dt) {
     runStarts();
     if (triggerStep_) triggerStep_();
     {
+        // A large scene's components and objects are out of cache from one frame to the
+        // next. Their lines are asked for a few components ahead: the component first, then,
+        // once its line is in, the object it sits on, so the loads overlap with the updates
+        // before them.
+        constexpr size_t kAhead = 8;
         size_t n = updaters_.size();
         for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) PrefetchSpan(updaters_[i + kAhead], 256);
+            if (i + kAhead / 2 < n)
+                if (const Component* next = updaters_[i + kAhead / 2])
+                    PrefetchSpan(next->owner_, sizeof(SceneObject));
             Component* c = updaters_[i];
             if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
         }

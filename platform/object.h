@@ -6,11 +6,29 @@
 // copied into the new tree is recorded so that handles pointing inside the template can be
 // redirected to the copy (see Instantiate in scene.h).
 #include <cassert>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace aq {
+
+// Starts loading the cache line at `p` without waiting for it. As an asm statement: the
+// compiler drops the builtin where it sees no use for it, as in a loop over an object's lines.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+// The same for every line of [p, p + size); nothing for a null `p`.
+inline void PrefetchSpan(const void* p, size_t size) {
+    if (!p || size == 0) return;
+    const char* at = static_cast<const char*>(p);
+    for (size_t off = 0; off < size; off += 64) Prefetch(at + off);
+    Prefetch(at + size - 1);
+}
 
 class Object;
 
@@ -49,7 +67,9 @@ public:
     Object* rawObject() const { return life_ ? life_->ptr : nullptr; }
     // Starts loading what reaching the target will read, without waiting for it: a caller
     // that will follow many handles to objects out of cache asks early, then does other work.
-    void prefetch() const { __builtin_prefetch(life_.get()); }
+    void prefetch() const {
+        if (life_) Prefetch(life_.get());
+    }
     void remap(const RemapContext& c);
 
 protected:
