@@ -368,6 +368,14 @@ void Physics::sync() const {
     movingItems_.clear();
     bool stillChanged = relayout;
     for (size_t ci = 0; ci < n; ++ci) {
+        // A large scene's colliders and their objects are out of cache: they are asked for a
+        // few colliders ahead, the collider first and then, once its line is in, its object.
+        if (ci + 8 < n) {
+            PrefetchSpan(colliders_[ci + 8], sizeof(BoxCollider));
+            Prefetch(&cache_[ci + 8]);
+            Prefetch(&shapes_[ci + 8]);
+        }
+        if (ci + 4 < n) PrefetchSpan(colliders_[ci + 4]->owner_, sizeof(SceneObject));
         Collider* c = colliders_[ci];
         Shape& s = shapes_[ci];
         SnapCache& cached = cache_[ci];
