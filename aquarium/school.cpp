@@ -309,10 +309,12 @@ void SchoolChild::CheckForDistanceToWaypoint() {
 void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
     SchoolController& s = *_spawner;
     Transform& t = *_cacheTransform;
-    // The look rotation first, as the steps go: it depends on the position alone, which
-    // Avoidance never changes, so its chain of roots and divisions runs alongside the rays.
-    const Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
-    if (!Avoidance()) t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    // Avoidance turns the member but never moves it, so the look rotation toward the waypoint
+    // is only worked out when it is used.
+    if (!Avoidance()) {
+        Quaternion look = LookRotation(_wayPoint - t.position(), vec3::up);
+        t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
+    }
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
     auto limited = [](float p) {
         if (p > 180.f) p -= 360.f;
