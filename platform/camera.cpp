@@ -28,7 +28,7 @@ Ray Camera::ScreenPointToRay(Vector2 p) const {
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    Vector3 local = glm::inverse(transform().rotation()) * (world - transform().position());
+    Vector3 local = InverseRotation(transform().rotation()) * (world - transform().position());
     float tanHalf = std::tan(fieldOfView * 0.5f * kDeg2Rad);
     if (local.z == 0.f) return {0.f, 0.f, 0.f};
     float nx = local.x / (local.z * tanHalf * aspect());

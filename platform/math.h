@@ -65,6 +65,10 @@ inline Quaternion DividedBy(const Quaternion& q, float d) {
     return Quaternion(q.w / d, q.x / d, q.y / d, q.z / d);
 #endif
 }
+// glm::inverse of a rotation, bit for bit, with one four-lane division instead of four.
+inline Quaternion InverseRotation(const Quaternion& q) {
+    return DividedBy(glm::conjugate(q), glm::dot(q, q));
+}
 // Unit vector, or zero when the length is 0.00001 or less. Inline: the school and the ray
 // casts normalise several vectors per member and frame.
 inline Vector3 Normalized(const Vector3& v) {

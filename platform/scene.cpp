@@ -88,7 +88,7 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     Vector3 pl = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Vector3 v = glm::inverse(localRotation) * (pl - localPosition);
+    Vector3 v = InverseRotation(localRotation) * (pl - localPosition);
     return Vector3(localScale.x != 0 ? v.x / localScale.x : v.x, localScale.y != 0 ? v.y / localScale.y : v.y,
                    localScale.z != 0 ? v.z / localScale.z : v.z);
 }

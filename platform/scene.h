@@ -59,7 +59,7 @@ public:
     }
     Quaternion rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
     void setRotation(const Quaternion& q) {
-        localRotation = Normalized(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+        localRotation = Normalized(parent_ ? InverseRotation(parent_->rotation()) * q : q);
         hasChanged = true;
     }
     Vector3 eulerAngles() const { return EulerAngles(rotation()); }
@@ -76,7 +76,7 @@ public:
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
     Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
-    Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return InverseRotation(rotation()) * d; }
 
     void Translate(const Vector3& d, Space space = Space::Self);
     void Rotate(const Vector3& euler, Space space = Space::Self);
