@@ -140,10 +140,13 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
                      a.z + (b.z - a.z) * t);
         return Normalized(r);
     }
-    float theta = std::acos(cosT);
-    float s = std::sin(theta);
-    const Vector3 w = DividedBy(Vector3(std::sin((1.f - t) * theta), std::sin(t * theta), 1.f), s);
-    const float wa = w.x, wb = w.y;
+    // sin(theta) straight from its cosine, as (1 - c)(1 + c) keeps its precision where
+    // 1 - c * c would cancel; and sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta)
+    // sin(t theta). One sine-cosine pair instead of three sines, half the wait.
+    const float theta = std::acos(cosT);
+    const float s = std::sqrt((1.f - cosT) * (1.f + cosT));
+    const float st = std::sin(t * theta), ct = std::cos(t * theta);
+    const float wb = st / s, wa = ct - cosT * wb;
     return Normalized(
         Quaternion(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }

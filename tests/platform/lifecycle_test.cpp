@@ -274,6 +274,45 @@ TEST(Math, EulerAnglesApplyZThenXThenY) {
     EXPECT_NEAR(EulerAngles(l).y, 45.f, 1e-3f);
 }
 
+// Slerp against the textbook formula in double precision: the shorter arc, the nearly
+// parallel case, t clamped, and rotations far apart.
+TEST(Math, SlerpFollowsTheShorterArc) {
+    auto reference = [](Quaternion a, Quaternion b, double t) {
+        t = std::clamp(t, 0.0, 1.0);
+        double c = double(a.w) * b.w + double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+        double sign = c < 0 ? -1.0 : 1.0;
+        c *= sign;
+        double wa = 1.0 - t, wb = t;
+        if (c < 1.0 - 1e-12) {
+            double th = std::acos(std::min(c, 1.0));
+            wa = std::sin((1.0 - t) * th) / std::sin(th);
+            wb = std::sin(t * th) / std::sin(th);
+        }
+        double q[4] = {wa * a.w + sign * wb * b.w, wa * a.x + sign * wb * b.x, wa * a.y + sign * wb * b.y,
+                       wa * a.z + sign * wb * b.z};
+        double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        return Quaternion(float(q[0] / n), float(q[1] / n), float(q[2] / n), float(q[3] / n));
+    };
+    const Quaternion cases[][2] = {
+        {Euler(0, 0, 0), Euler(0, 90, 0)},
+        {Euler(10, 20, 30), Euler(-40, 200, 5)},
+        {Euler(0, 0, 0), Euler(0, 179, 0)},              // nearly opposite headings
+        {Euler(5, 5, 5), Euler(5.5f, 5.2f, 5)},          // close: the linear branch
+        {Euler(0, 10, 0), Quaternion(-Euler(0, 80, 0))}, // the same rotation with the other sign
+        {Euler(80, 0, 0), Euler(-80, 180, 0)},
+    };
+    for (const auto& c : cases)
+        for (float t : {-0.5f, 0.f, 0.01f, 0.25f, 0.5f, 0.9f, 1.f, 2.f}) {
+            Quaternion got = Slerp(c[0], c[1], t), want = reference(c[0], c[1], t);
+            if (glm::dot(got, want) < 0.f) want = -want;
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << t;
+        }
+    // The ends are the ends (up to the sign of the shorter arc).
+    Quaternion a = Euler(10, 20, 30), b = Euler(-40, 200, 5);
+    EXPECT_NEAR(std::fabs(glm::dot(Slerp(a, b, 0.f), a)), 1.f, 1e-6f);
+    EXPECT_NEAR(std::fabs(glm::dot(Slerp(a, b, 1.f), b)), 1.f, 1e-6f);
+}
+
 TEST_F(EngineTest, RaysHitNearestAndAllWithinLayersAndLength) {
     LayerMask::SetLayerName(8, "Ground");
     SceneObject* g = SceneObject::Create("ground");
