@@ -1125,39 +1125,43 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
         int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
         const size_t rowStep = static_cast<size_t>(P.dims[0]), rowLen = static_cast<size_t>(x1 - x0);
-        const size_t ny = static_cast<size_t>(y1 - y0) + 1, rows = ny * (static_cast<size_t>(z1 - z0) + 1);
-        const size_t first = P.index(x0, y0, z0), layer = rowStep * static_cast<size_t>(P.dims[1]);
-        auto rowAt = [&](size_t k) { return first + (k / ny) * layer + (k % ny) * rowStep; };
-        if (rows <= kMaxPrefetchedRows) {
+        const size_t ny = static_cast<size_t>(y1 - y0) + 1, nz = static_cast<size_t>(z1 - z0) + 1;
+        if (ny * nz <= kMaxPrefetchedRows) {
             // In a large school the grid is out of cache by the time a member gathers, and
             // row after row would miss in turn. The rows' bounds are asked for first, then
             // their entries, so the misses overlap; then the rows are scanned.
+            size_t rowAt[kMaxPrefetchedRows];
             int bounds[2 * kMaxPrefetchedRows];
+            size_t rows = 0;
+            for (int z = z0; z <= z1; ++z)
+                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep) {
+                    rowAt[rows++] = row;
+                    Prefetch(&P.start[row]);
+                    Prefetch(&P.start[row + rowLen + 1]);
+                }
+            const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
+            const int* pi = P.i.data();
             for (size_t k = 0; k < rows; ++k) {
-                const size_t row = rowAt(k);
-                Prefetch(&P.start[row]);
-                Prefetch(&P.start[row + rowLen + 1]);
-            }
-            for (size_t k = 0; k < rows; ++k) {
-                const size_t row = rowAt(k);
-                const int from = P.start[row], to = P.start[row + rowLen + 1];
+                const int from = P.start[rowAt[k]], to = P.start[rowAt[k] + rowLen + 1];
                 bounds[2 * k] = from;
                 bounds[2 * k + 1] = to;
-                if (from == to) continue;
-                const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(to - 1);
-                for (const std::vector<float>* v : {&P.x, &P.y, &P.z, &P.r}) {
-                    Prefetch(v->data() + a);
-                    Prefetch(v->data() + b);
-                }
-                Prefetch(P.i.data() + a);
-                Prefetch(P.i.data() + b);
+                // The scan reads the centres; the few kept are copied with their radius and
+                // index, which sit at the row's start.
+                const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(std::max(from, to - 1));
+                Prefetch(px + a);
+                Prefetch(px + b);
+                Prefetch(py + a);
+                Prefetch(py + b);
+                Prefetch(pz + a);
+                Prefetch(pz + b);
+                Prefetch(pr + a);
+                Prefetch(pi + a);
             }
             for (size_t k = 0; k < rows; ++k) scan(bounds[2 * k], bounds[2 * k + 1]);
         } else {
-            for (size_t k = 0; k < rows; ++k) {
-                const size_t row = rowAt(k);
-                scan(P.start[row], P.start[row + rowLen + 1]);
-            }
+            for (int z = z0; z <= z1; ++z)
+                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep)
+                    scan(P.start[row], P.start[row + rowLen + 1]);
         }
     }
     for (size_t k = 0; k < found; ++k) {
