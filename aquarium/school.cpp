@@ -316,22 +316,22 @@ void SchoolChild::RotationBasedOnWaypointOrAvoidance() {
         t.setRotation(Slerp(t.rotation(), look, s._newDelta * _damping));
     }
     // Pitch limit: the local x angle as a signed angle, kept within 50 degrees either way.
-    auto limited = [](float p) {
-        if (p > 180.f) p -= 360.f;
-        if (p < -360.f) p += 360.f;
-        if (p > 360.f) p -= 360.f;
-        return p;
-    };
     // Without a parent the local angles are the world ones, and a pitch within the limit
     // makes Euler(p, y, z) this very rotation again: rebuilding it from its angles would only
     // add rounding, at the cost of two arc tangents, three sine-cosine pairs and a
-    // normalisation. So the rest is worked out only when the limit bites.
+    // normalisation. Whether the pitch is within is read off the rotation without an angle:
+    // its sine is 2 (w x - y z) / |q|^2. A hundredth of a degree short of the limit leaves
+    // rounding no say; from there on the angles are worked out as written.
     if (!t.parent()) {
-        const float p = limited(EulerPitch(t.localRotation));
-        if (p == Clamp(p, -50.f, 50.f)) return;
+        const Quaternion& q = t.localRotation;
+        constexpr float kInside = 0.7659322f; // sin(49.99 degrees)
+        if (std::fabs(2.f * (q.w * q.x - q.y * q.z)) < kInside * glm::dot(q, q)) return;
     }
     Vector3 e = t.eulerAngles();
-    float p = limited(t.parent() ? t.localEulerAngles().x : e.x);
+    float p = t.parent() ? t.localEulerAngles().x : e.x;
+    if (p > 180.f) p -= 360.f;
+    if (p < -360.f) p += 360.f;
+    if (p > 360.f) p -= 360.f;
     p = Clamp(p, -50.f, 50.f);
     t.setRotation(Euler(p, e.y, e.z));
 }

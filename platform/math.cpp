@@ -51,21 +51,13 @@ static float wrap360(float a) {
     return a;
 }
 
-// R = Ry * Rx * Rz gives m12 = -sin x, m02 = sin y cos x, m22 = cos y cos x,
-// m10 = cos x sin z, m11 = cos x cos z. `q` is a unit quaternion.
-static float pitchSine(const Quaternion& q) {
-    float m12 = 2.f * (q.y * q.z - q.w * q.x);
-    return Clamp(-m12, -1.f, 1.f);
-}
-
-float EulerPitch(const Quaternion& q) {
-    return wrap360(std::asin(pitchSine(Normalized(q))) * kRad2Deg);
-}
-
 Vector3 EulerAngles(const Quaternion& qIn) {
+    // R = Ry * Rx * Rz gives m12 = -sin x, m02 = sin y cos x, m22 = cos y cos x,
+    // m10 = cos x sin z, m11 = cos x cos z.
     Quaternion q = Normalized(qIn);
     float x = q.x, y = q.y, z = q.z, w = q.w;
-    float sx = pitchSine(q);
+    float m12 = 2.f * (y * z - w * x);
+    float sx = Clamp(-m12, -1.f, 1.f);
     float ex = std::asin(sx), ey, ez;
     if (std::fabs(sx) < 0.999999f) {
         ey = std::atan2(2.f * (x * z + w * y), 1.f - 2.f * (x * x + y * y));

@@ -99,8 +99,6 @@ Quaternion Euler(float x, float y, float z);
 Quaternion Euler(const Vector3& e);
 // Euler angles (degrees, each in [0, 360)) that Euler() maps back to q.
 Vector3 EulerAngles(const Quaternion& q);
-// EulerAngles(q).x alone, with the same bits, for a fraction of the cost.
-float EulerPitch(const Quaternion& q);
 // Rotation whose forward is `forward` and whose up is as close to `up` as possible.
 // A zero forward gives the identity.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = vec3::up);
