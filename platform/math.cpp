@@ -102,7 +102,31 @@ static Quaternion basisRotation(const glm::mat3& m) {
     return Quaternion(w[biggest], x[biggest], y[biggest], z[biggest]);
 }
 
+// LookRotation with the world up: a turn about y by the heading after a tilt about x by the
+// pitch, both read off the direction's components, so no basis is built. The half angles'
+// cosines and sines come from the whole angles' by the half-angle formulas, each taking the
+// root of the larger half so that nothing cancels: two rounds of a root and a division where
+// the basis took four, one after the other. False (nothing written) for a direction that is
+// nearly zero or nearly along up, which the basis handles.
+static bool lookUpright(const Vector3& d, Quaternion& out) {
+    const float flat2 = d.x * d.x + d.z * d.z, len2 = flat2 + d.y * d.y;
+    if (!(len2 > 1e-9f) || !(flat2 > 1e-8f * len2) || !std::isfinite(len2)) return false;
+    const float len = std::sqrt(len2), flat = std::sqrt(flat2);
+    const float cosPitch = flat / len, sinPitch = -d.y / len; // pitch within +-90 degrees
+    const float cosYaw = d.z / flat, sinYaw = d.x / flat;
+    const float cp = std::sqrt(0.5f * (1.f + cosPitch)); // at least cos 45 degrees
+    const float sp = sinPitch / (2.f * cp);
+    const float big = std::sqrt(0.5f * (1.f + std::fabs(cosYaw)));
+    const float small = std::fabs(sinYaw) / (2.f * big);
+    // Half the heading lies within 90 degrees either way, so its cosine is never negative.
+    const float cy = cosYaw >= 0.f ? big : small;
+    const float sy = std::copysign(cosYaw >= 0.f ? small : big, sinYaw);
+    out = Quaternion(cy * cp, cy * sp, sy * cp, -sy * sp);
+    return true;
+}
+
 Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
+    if (Quaternion q; upIn == vec3::up && lookUpright(forwardIn, q)) return q;
     Vector3 f = Normalized(forwardIn);
     if (f == vec3::zero) return identityRotation();
     Vector3 r = glm::cross(upIn, f);

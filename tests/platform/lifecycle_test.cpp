@@ -274,6 +274,34 @@ TEST(Math, EulerAnglesApplyZThenXThenY) {
     EXPECT_NEAR(EulerAngles(l).y, 45.f, 1e-3f);
 }
 
+// LookRotation with the world up against the rotation built from its basis in double
+// precision: headings all round (behind included), steep pitches, near vertical, and a
+// tilted up, which takes the general path.
+TEST(Math, LookRotationTurnsForwardOntoTheDirection) {
+    auto reference = [](Vector3 d, Vector3 up) {
+        glm::dvec3 f = glm::normalize(glm::dvec3(d)), r = glm::normalize(glm::cross(glm::dvec3(up), f));
+        glm::dvec3 u = glm::cross(f, r);
+        return glm::quat(glm::quat_cast(glm::dmat3(r, u, f)));
+    };
+    std::vector<Vector3> dirs = {{0, 0, 1},  {0, 0, -1},       {1, 0, 0},       {-1, 0, 0},
+                                 {1, 0, 1},  {-0.001f, 0, -1}, {0.001f, 0, -1}, {-0.f, 0, -1},
+                                 {3, -4, 5}, {0.01f, 1, 0},    {0, -1, 0.002f}, {-2, 7, -0.3f}};
+    RandomSource rnd(3);
+    for (int i = 0; i < 200; ++i)
+        dirs.push_back(Vector3(rnd.Range(-1.f, 1.f), rnd.Range(-1.f, 1.f), rnd.Range(-1.f, 1.f)) * 10.f);
+    for (Vector3 up : {vec3::up, Vector3(0.1f, 1.f, 0.f)})
+        for (Vector3 d : dirs) {
+            Quaternion got = LookRotation(d, up), want = reference(d, up);
+            if (glm::dot(got, want) < 0.f) want = -want;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(got[k], want[k], 2e-6f) << d.x << "," << d.y << "," << d.z;
+        }
+    // Straight up or down, and nothing at all: a rotation still comes back.
+    EXPECT_NEAR(glm::length(LookRotation(vec3::up)), 1.f, 1e-6f);
+    EXPECT_NEAR((LookRotation(vec3::down) * vec3::forward).y, -1.f, 1e-6f);
+    EXPECT_EQ(LookRotation(vec3::zero), identityRotation());
+}
+
 // Slerp against the textbook formula in double precision: the shorter arc, the nearly
 // parallel case, t clamped, and rotations far apart.
 TEST(Math, SlerpFollowsTheShorterArc) {
