@@ -1578,10 +1578,15 @@ bool BoxCollider::contains(const Vector3& p) const {
 }
 
 Vector3 SphereCollider::worldCenter() const {
-    return transform().TransformPoint(center);
+    // A sphere centred on a root object (every school member's) sits at its position: the
+    // rotation of a zero offset adds nothing.
+    const Transform& t = transform();
+    if (!t.parent() && center == vec3::zero) return t.localPosition;
+    return t.TransformPoint(center);
 }
 float SphereCollider::worldRadius() const {
-    Vector3 s = glm::abs(transform().lossyScale());
+    const Transform& t = transform();
+    Vector3 s = glm::abs(t.parent() ? t.lossyScale() : t.localScale);
     return radius * std::max(s.x, std::max(s.y, s.z));
 }
 
