@@ -863,6 +863,18 @@ struct Physics::Nearest {
     }
 };
 
+// The exact test of the gathered spheres j + k for every bit k of `keep`.
+[[gnu::always_inline]] inline void Physics::testKept(Nearest& nh, const Vector3& origin, const Vector3& dir,
+                                                     int j, unsigned keep) const {
+    while (keep) {
+        size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
+        keep &= keep - 1;
+        int i = nearI_[m];
+        nh.sphere(origin, dir, Vector3(nearX_[m], nearY_[m], nearZ_[m]), nearR_[m], i,
+                  hot_[static_cast<size_t>(i)]);
+    }
+}
+
 bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask, const SceneObject* ignore) const {
     Vector3 dir = Normalized(direction);
@@ -1217,13 +1229,7 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
         unsigned keep =
             aheadOfRay(lanes, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j, nearR_.data() + j);
         keep &= (1u << std::min(n - j, 4)) - 1u;
-        while (keep) {
-            size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
-            keep &= keep - 1;
-            int i = nearI_[m];
-            nh.sphere(origin, dir, Vector3(nearX_[m], nearY_[m], nearZ_[m]), nearR_[m], i,
-                      hot_[static_cast<size_t>(i)]);
-        }
+        testKept(nh, origin, dir, j, keep);
     }
     if (nh.any) hit = nh.best;
     return nh.any;
@@ -1288,13 +1294,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
     // once for every cast, the rest as the single cast does it, lane by lane.
     const int n = static_cast<int>(nearCount_);
     auto exact = [&](Nearest& nh, const Vector3& dir, int j, unsigned keep) {
-        while (keep) {
-            size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
-            keep &= keep - 1;
-            int i = nearI_[m];
-            nh.sphere(origin, dir, Vector3(nearX_[m], nearY_[m], nearZ_[m]), nearR_[m], i,
-                      hot_[static_cast<size_t>(i)]);
-        }
+        testKept(nh, origin, dir, j, keep);
     };
 #if defined(__SSE2__)
     // With the number of casts known to the compiler, their directions stay in registers and
