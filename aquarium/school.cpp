@@ -228,6 +228,7 @@ void SchoolChild::Update() {
         }
         PrefetchSpan(_scanner.get(), sizeof(Transform));
         PrefetchSpan(_modelAnimator.get(), sizeof(Animator));
+        PrefetchSpan(_modelAnimation.get(), sizeof(Animation));
         CheckForDistanceToWaypoint();
         RotationBasedOnWaypointOrAvoidance();
         ForwardMovement();
