@@ -875,6 +875,18 @@ struct Physics::Nearest {
     }
 }
 
+// The exact test of a gathered collider that is not one of the moving spheres (its layer and
+// owner already checked): spheres go straight to it, as in the grid walk, the rest after
+// their bounds.
+inline void Physics::testOther(Nearest& nh, int i, const Vector3& origin, const Vector3& dir,
+                               const Vector3& inv, RaycastHit& h) const {
+    const Shape& s = shapes_[static_cast<size_t>(i)];
+    if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, nh.maxT)) return;
+    if (s.kind == 2 ? s.c->raycast(origin, dir, nh.maxT, h)
+                    : hitShape(s, frames_[static_cast<size_t>(i)], origin, dir, nh.maxT, h))
+        nh.consider(h, i);
+}
+
 bool Physics::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask, const SceneObject* ignore) const {
     Vector3 dir = Normalized(direction);
@@ -1138,6 +1150,12 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
         int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
         const size_t rowStep = static_cast<size_t>(P.dims[0]), rowLen = static_cast<size_t>(x1 - x0);
         const size_t ny = static_cast<size_t>(y1 - y0) + 1, nz = static_cast<size_t>(z1 - z0) + 1;
+        // Each row of the block, by where its cells start in the grid; its entries run from
+        // P.start[row] to P.start[row + rowLen + 1].
+        auto eachRow = [&](auto&& visit) {
+            for (int z = z0; z <= z1; ++z)
+                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep) visit(row);
+        };
         if (ny * nz <= kMaxPrefetchedRows) {
             // In a large school the grid is out of cache by the time a member gathers, and
             // row after row would miss in turn. The rows' bounds are asked for first, then
@@ -1145,12 +1163,11 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
             size_t rowAt[kMaxPrefetchedRows];
             int bounds[2 * kMaxPrefetchedRows];
             size_t rows = 0;
-            for (int z = z0; z <= z1; ++z)
-                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep) {
-                    rowAt[rows++] = row;
-                    Prefetch(&P.start[row]);
-                    Prefetch(&P.start[row + rowLen + 1]);
-                }
+            eachRow([&](size_t row) {
+                rowAt[rows++] = row;
+                Prefetch(&P.start[row]);
+                Prefetch(&P.start[row + rowLen + 1]);
+            });
             const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
             const int* pi = P.i.data();
             for (size_t k = 0; k < rows; ++k) {
@@ -1171,9 +1188,7 @@ Physics::Neighbourhood Physics::gather(const Vector3& centre, float reach) const
             }
             for (size_t k = 0; k < rows; ++k) scan(bounds[2 * k], bounds[2 * k + 1]);
         } else {
-            for (int z = z0; z <= z1; ++z)
-                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep)
-                    scan(P.start[row], P.start[row + rowLen + 1]);
+            eachRow([&](size_t row) { scan(P.start[row], P.start[row + rowLen + 1]); });
         }
     }
     for (size_t k = 0; k < found; ++k) {
@@ -1210,19 +1225,11 @@ bool Physics::raycast(const Neighbourhood& near, const Vector3& origin, const Ve
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
     Nearest nh(layerMask, queriesHitTriggers, ignore, maxDistance);
-    const float& maxT = nh.maxT;
     Vector3 inv(0.f);
     if (!nearOther_.empty()) inv = Vector3(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
     RaycastHit h;
-    for (int i : nearOther_) {
-        if (nh.skip(hot_[static_cast<size_t>(i)])) continue;
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        // Spheres go straight to their exact test, as in the grid walk.
-        if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, maxT)) continue;
-        if (s.kind == 2 ? s.c->raycast(origin, dir, maxT, h)
-                        : hitShape(s, frames_[static_cast<size_t>(i)], origin, dir, maxT, h))
-            nh.consider(h, i);
-    }
+    for (int i : nearOther_)
+        if (!nh.skip(hot_[static_cast<size_t>(i)])) testOther(nh, i, origin, dir, inv, h);
     const RayLanes lanes(origin, dir);
     const int n = static_cast<int>(nearCount_);
     for (int j = 0; j < n; j += 4) {
@@ -1278,24 +1285,12 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
         RaycastHit h;
         for (int i : nearOther_) {
             if (nhs[0].skip(hot_[static_cast<size_t>(i)])) continue; // the same for every cast
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            for (int a = 0; a < na; ++a) {
-                Nearest& nh = nhs[a];
-                if (s.kind != 0 && finite(s.lo) && finite(s.hi) &&
-                    !slab(origin, invs[a], s.lo, s.hi, nh.maxT))
-                    continue;
-                if (s.kind == 2 ? s.c->raycast(origin, dirs[a], nh.maxT, h)
-                                : hitShape(s, frames_[static_cast<size_t>(i)], origin, dirs[a], nh.maxT, h))
-                    nh.consider(h, i);
-            }
+            for (int a = 0; a < na; ++a) testOther(nhs[a], i, origin, dirs[a], invs[a], h);
         }
     }
     // The gathered spheres four at a time: what depends on the origin alone is worked out
     // once for every cast, the rest as the single cast does it, lane by lane.
     const int n = static_cast<int>(nearCount_);
-    auto exact = [&](Nearest& nh, const Vector3& dir, int j, unsigned keep) {
-        testKept(nh, origin, dir, j, keep);
-    };
 #if defined(__SSE2__)
     // With the number of casts known to the compiler, their directions stay in registers and
     // the per-cast loop unrolls; a group that none of them may hit costs one branch.
@@ -1331,7 +1326,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
             if (!(static_cast<unsigned>(_mm_movemask_ps(any)) & lanes)) continue;
             for (int a = 0; a < N; ++a)
                 if (unsigned keep = static_cast<unsigned>(_mm_movemask_ps(ok[a])) & lanes)
-                    exact(nhs[a], dirs[a], j, keep);
+                    testKept(nhs[a], origin, dirs[a], j, keep);
         }
     };
     // The pass compiled for exactly `na` casts (1 to kMaxFan).
@@ -1346,7 +1341,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
             unsigned keep =
                 aheadOfRay(ray, nearX_.data() + j, nearY_.data() + j, nearZ_.data() + j, nearR_.data() + j);
             keep &= (1u << std::min(n - j, 4)) - 1u;
-            if (keep) exact(nhs[a], dirs[a], j, keep);
+            if (keep) testKept(nhs[a], origin, dirs[a], j, keep);
         }
     }
 #endif

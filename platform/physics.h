@@ -329,6 +329,8 @@ private:
     // The nearest hit of one cast so far, and which colliders the cast takes.
     struct Nearest;
     void testKept(Nearest& nh, const Vector3& origin, const Vector3& dir, int j, unsigned keep) const;
+    void testOther(Nearest& nh, int i, const Vector3& origin, const Vector3& dir, const Vector3& inv,
+                   RaycastHit& h) const;
     // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
     void build(Grid& g, std::vector<int>& items) const;
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
