@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue of fish and plant templates and the kinds of the locations, read from a data
 // file so prices, yields and needs can be tuned without a rebuild.
-#include "economy/records.h"
+#include "records/records.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // One thing placed in an aquarium: a fish, a plant or a decoration. The same component is a
 // shop item on a template and a live object, with level, need and yields, once copied.
-#include "economy/records.h"
+#include "records/records.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
 

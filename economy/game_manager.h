@@ -2,7 +2,7 @@
 // The running economy: balances, the live objects of the current location, capacity, the
 // location records and the income tick.
 #include "economy/aqua_object.h"
-#include "economy/records.h"
+#include "records/records.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
