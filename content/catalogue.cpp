@@ -1,7 +1,7 @@
 #include "content/catalogue.h"
 
-#include "aquarium/fish_behaviour.h"
 #include "economy/aqua_object.h"
+#include "economy/fish_behaviour.h"
 #include "platform/log.h"
 
 #include <fmt/format.h>

@@ -1,9 +1,9 @@
 #pragma once
 // One thing placed in an aquarium: a fish, a plant or a decoration. The same component is a
 // shop item on a template and a live object, with level, need and yields, once copied.
-#include "records/records.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
+#include "records/records.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@
 namespace aq {
 
 class GameManager;
-class SchoolChild;
+class SchoolMember;
 
 class AquaObject : public Component {
     AQ_COMPONENT(AquaObject)
@@ -38,8 +38,8 @@ public:
     float addFoodPrem = 0.f;
     Ref<AquaObject> pref; // the template a live object was made from
 
-    // Display title; fish take it from their schooling member.
-    const std::string& title();
+    // Display title; fish take it from their schooling member (looked up once).
+    const std::string& title() const;
     void setTitle(std::string t) { _title = std::move(t); }
 
     // Takes at most what is still needed, and at most `max`, from the balance `food`.
@@ -53,9 +53,10 @@ protected:
     void Awake() override;     // creation hook: registers with the game state
     void OnDestroy() override; // unregisters
 
-    std::string _title;
-    Ref<SchoolChild> child;
-    bool fish = true; // the schooling member has not been looked up yet
+    // Cached by the title's read, which is logically const.
+    mutable std::string _title;
+    mutable Ref<SchoolMember> child;
+    mutable bool fish = true; // the schooling member has not been looked up yet
     Ref<GameManager> GM;
 };
 
