@@ -14,10 +14,6 @@ namespace aq {
 
 // ---- SchoolController ----------------------------------------------------------------------------
 
-void SchoolController::Awake() {
-    GM = Engine::current().FindObjectOfType<GameManager>();
-}
-
 void SchoolController::Start() {
     _posBuffer = transform().position() + _posOffset;
     _schoolSpeed = Random::Range(1.f, _childSpeedMultipler);
