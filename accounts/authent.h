@@ -1,6 +1,7 @@
 #pragma once
 // Sign-in. So far only the signed-in player's picture and name, which the interface shows;
 // nothing signs in yet.
+#include "platform/context.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
 
@@ -13,6 +14,7 @@ class Authent : public Component {
 public:
     static inline Sprite avatar;
     static inline std::string nameUser;
+    static inline const ClassWide classWide{avatar, nameUser}; // nobody is signed in when an engine starts
 };
 
 } // namespace aq

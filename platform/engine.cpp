@@ -16,29 +16,35 @@ Engine* Engine::current_ = nullptr;
 
 namespace {
 // Routines record the pass in which they suspended so that a pass never resumes what it
-// has just suspended.
-long g_pass = 0;
+// has just suspended. Kept in the engine's context: the states are keyed by address, which
+// a later engine's routines may reuse.
 struct RoutineMeta {
     long pass = 0;
     long frame = 0;
 };
+struct RoutinePasses {
+    long pass = 0;
+    std::unordered_map<const RoutineState*, RoutineMeta> meta;
+};
+RoutinePasses& passes() {
+    return Context::current().part<RoutinePasses>();
+}
 std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
-    static std::unordered_map<const RoutineState*, RoutineMeta> m;
-    return m;
+    return passes().meta;
 }
 } // namespace
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+Engine::Engine(EngineConfig config)
+    : context_(std::make_unique<Context>()), config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
-    Random::shared_ = &random_;
+    context_->random = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
     templates_->isTemplateStore_ = true;
     physics_ = std::make_unique<Physics>();
     input_ = std::make_unique<Input>();
     settings_ = std::make_unique<Settings>(config_.dataDir);
-    Log::Clear();
 }
 
 Engine::~Engine() {
@@ -59,7 +65,6 @@ Engine::~Engine() {
     scenes_.clear();
     templates_.reset();
     physics_.reset();
-    Random::shared_ = nullptr;
     current_ = nullptr;
 }
 
@@ -411,7 +416,7 @@ RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
     Running run{state, owner ? owner->life() : nullptr};
     resume(run); // runs up to its first wait at once
     if (!state->done_) {
-        meta()[state.get()] = {g_pass, frame_};
+        meta()[state.get()] = {passes().pass, frame_};
         routinesAdded_.push_back(std::move(run));
     }
     return state;
@@ -449,8 +454,7 @@ void Engine::stopRoutines(const Component* owner) {
 }
 
 void Engine::runRoutines(RoutineWait::Phase phase) {
-    ++g_pass;
-    long pass = g_pass;
+    long pass = ++passes().pass;
     for (auto& r : routinesAdded_) routines_.push_back(std::move(r));
     routinesAdded_.clear();
     for (size_t i = 0; i < routines_.size(); ++i) {
@@ -469,7 +473,7 @@ void Engine::runRoutines(RoutineWait::Phase phase) {
         if (w.ready && !w.ready()) continue;
         Running copy = r; // the list may grow while it runs
         resume(copy);
-        if (!copy.state->done_) meta()[copy.state.get()] = {g_pass, frame_};
+        if (!copy.state->done_) meta()[copy.state.get()] = {passes().pass, frame_};
     }
     // Finished and stopped routines leave the list here, never mid-walk.
     auto gone = [](Running& r) {

@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include "platform/context.h"
 #include "platform/log.h"
 
 #include <fmt/args.h>
@@ -12,12 +13,19 @@
 namespace aq {
 
 namespace {
-char g_separator = '.';
+// The engine's decimal separator: each engine starts with the point.
+struct Separator {
+    char c = '.';
+};
+char& separator() {
+    return Context::current().part<Separator>().c;
+}
 
 std::string withSeparator(std::string s) {
-    if (g_separator != '.')
+    const char sep = separator();
+    if (sep != '.')
         for (char& c : s)
-            if (c == '.') c = g_separator;
+            if (c == '.') c = sep;
     return s;
 }
 
@@ -28,10 +36,10 @@ std::string nonFinite(double v) {
 } // namespace
 
 char NumberFormat::decimalSeparator() {
-    return g_separator;
+    return separator();
 }
 void NumberFormat::SetDecimalSeparator(char c) {
-    g_separator = c;
+    separator() = c;
 }
 
 char NumberFormat::SeparatorForLocale(std::string_view locale) {
