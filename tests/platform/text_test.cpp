@@ -12,17 +12,9 @@ using namespace aq;
 
 namespace {
 
+// Each engine starts with no texts loaded, the point as separator and English.
 class TextTest : public ::testing::Test {
 protected:
-    TextTest() {
-        Log::Clear();
-        Localization::Reset();
-        NumberFormat::SetDecimalSeparator('.');
-    }
-    ~TextTest() override {
-        Localization::Reset();
-        NumberFormat::SetDecimalSeparator('.');
-    }
     Engine engine;
 };
 
