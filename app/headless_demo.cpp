@@ -55,7 +55,6 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
     Engine engine(cfg);
-    GameManager::_single = nullptr;
 
     const auto file = o.assets / "catalogue.json";
     CatalogueResult cat = LoadCatalogue(file);
