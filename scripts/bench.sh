@@ -5,5 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target bench_aquarium -j "$(nproc)"
-exec taskset -c 0 ./build/default/bench/bench_aquarium --benchmark_counters_tabular=true "$@"
+cmake --build --preset default --target bench_aquarium bench_frame -j "$(nproc)"
+taskset -c 0 ./build/default/bench/bench_aquarium --benchmark_counters_tabular=true "$@"
+taskset -c 0 ./build/default/bench/bench_frame --benchmark_counters_tabular=true "$@"
