@@ -29,8 +29,9 @@ Context::~Context() {
 }
 
 Context& Context::standby() {
-    static Context s{Standby{}};
-    return s;
+    // Never freed: handles and log lines may still be touched by destructors at exit.
+    static Context* s = new Context(Standby{});
+    return *s;
 }
 
 size_t Context::nextSlot() {

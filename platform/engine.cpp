@@ -65,6 +65,7 @@ Engine::~Engine() {
     scenes_.clear();
     templates_.reset();
     physics_.reset();
+    context_->random = nullptr; // the source goes before the context
     current_ = nullptr;
 }
 
