@@ -268,6 +268,9 @@ public:
         size_t n = a.size();
         if (n > limits_.maxListLength)
             return fail(p, "list longer than " + std::to_string(limits_.maxListLength));
+        elements_ += n;
+        if (elements_ > limits_.maxElements)
+            return fail(p, "more than " + std::to_string(limits_.maxElements) + " list elements in the text");
         out.reserve(n);
         size_t i = 0;
         for (element item : a) {
@@ -392,6 +395,7 @@ public:
 private:
     const SLDataJsonLimits& limits_;
     std::string* error_;
+    size_t elements_ = 0;
 };
 
 } // namespace
