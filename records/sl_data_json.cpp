@@ -72,7 +72,8 @@ public:
         aqua(a);
         const std::pair<const char*, double> placement[] = {
             {"px", a.px}, {"py", a.py}, {"pz", a.pz}, {"rx", a.rx}, {"ry", a.ry}, {"rz", a.rz}, {"rw", a.rw}};
-        for (auto& [k, v] : placement) {
+        for (const auto& [name, v] : placement) {
+            const char* k = name; // clang 14 cannot capture a structured binding in a lambda
             key(k);
             if (!number(v, [&] { return Where(loc) + "aquasStatic[" + std::to_string(i) + "]." + k; }))
                 return false;
