@@ -145,10 +145,13 @@ void SaveManager::Load(const std::string& path, const LoadComplete& complete, bo
         Log::Error("Backup " + backup + " cannot be loaded either: " + backupError);
         return done(nullptr, SaveResult::Error, error + "\nBackup: " + backupError);
     }
-    const std::string aside = setAside(path, false);
+    // A second name for the damaged file, then the backup copied over the main name: the main
+    // name never goes missing, so a crash here cannot turn the next start into a first start.
+    // Without hard links the damaged file is moved instead.
+    std::string aside = setAside(path, true);
+    if (aside.empty()) aside = setAside(path, false);
     if (aside.empty()) {
-        // The damaged file stays where it is; the backup is loaded all the same and the next
-        // save will set the damaged file aside before replacing it.
+        // The damaged file stays where it is; the next save sets it aside before replacing it.
         Log::Error("Save file " + path + " could not be set aside; loading the backup " + backup);
     } else {
         Log::Warning("Save file " + path + " set aside as " + aside + "; loading the backup " + backup);

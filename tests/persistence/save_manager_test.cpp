@@ -246,6 +246,29 @@ TEST_F(SavePackage, AProcessKilledAtAnyStepOfASaveLeavesTheOldOrTheNewSave) {
     }
 }
 
+TEST_F(SavePackage, AProcessKilledWhileALoadRecoversTheBackupStillFindsIt) {
+    for (int k = 0;; ++k) {
+        SCOPED_TRACE(k);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        faulty.dieAtCall = -1;
+        ASSERT_EQ(Save(Record(1)), SaveResult::Success);
+        ASSERT_EQ(Save(Record(2)), SaveResult::Success);
+        Write(path, "{\"almaze\":");
+        faulty.calls = 0;
+        faulty.dieAtCall = k;
+        bool died = false;
+        try {
+            Loaded();
+        } catch (const FaultyFileSystem::Died&) {
+            died = true;
+        }
+        SaveManager restarted;
+        EXPECT_EQ(Loaded(false, &restarted), 1);
+        if (!died) break;
+    }
+}
+
 TEST_F(SavePackage, ADamagedSaveIsSetAsideAndTheBackupLoads) {
     const std::string good = *ToJson(Record(2));
     struct Case {
