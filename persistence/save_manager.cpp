@@ -85,11 +85,18 @@ void SaveManager::Save(const SLData& data, const std::string& path, const SaveCo
     std::string status;
     std::optional<std::vector<uint8_t>> bytes;
     std::string json, error;
-    if (!ToJson(data, json, &error)) {
+    bool ok = ToJson(data, json, &error);
+    if (ok && send) {
+        try {
+            ok = sender && sender(json);
+            if (!ok) error = "no persistence component or settings window to send the save to";
+        } catch (const std::exception& e) {
+            ok = false;
+            error = e.what();
+        }
+    }
+    if (!ok) {
         Append(status, "Serialization Error: ", error);
-    } else if (send && !(sender && sender(json))) {
-        Append(status,
-               "Serialization Error: ", "no persistence component or settings window to send the save to");
     } else {
         std::string ascii = ToAscii(json);
         bytes.emplace(ascii.begin(), ascii.end());

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace aq {
@@ -159,6 +160,9 @@ TEST_F(SavePackage, ASaveThatCannotBeSentWritesNothingAndSaysWhy) {
     EXPECT_NE(message.find("File Write Error: "), std::string::npos);
     EXPECT_EQ(Save(Record(2), true, true), SaveResult::Error);
     EXPECT_NE(message.find("Encryption Error: "), std::string::npos);
+    saves.sender = [](const std::string&) -> bool { throw std::runtime_error("no route"); };
+    EXPECT_EQ(Save(Record(2), false, true), SaveResult::Error);
+    EXPECT_EQ(message.rfind("Serialization Error: no route", 0), 0u) << message;
     EXPECT_EQ(Loaded(), 1);
     SLData bad = Record(3);
     bad.dataList[0]->addMoneyKof = NAN;
