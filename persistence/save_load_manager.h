@@ -1,6 +1,7 @@
 #pragma once
 // The persistence component. Only its class-wide values are declared so far: the save
 // record's operations read them.
+#include "platform/context.h"
 #include "platform/scene.h"
 
 #include <string>
@@ -14,6 +15,7 @@ public:
     static inline std::string idPlayerGP = "NotSet";
     static inline std::string idPlayerFB = "NotSet";
     static inline std::string idPlayerGC = "NotSet";
+    static inline const ClassWide classWide{locationKl, idPlayerGP, idPlayerFB, idPlayerGC};
 };
 
 } // namespace aq
