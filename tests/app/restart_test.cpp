@@ -9,6 +9,8 @@
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "persistence/save_load_manager.h"
+#include "persistence/save_manager.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/format.h"
@@ -40,6 +42,9 @@ State Observe() {
         {"input single", set(bool(InputManager::_single))},
         {"school seed", std::to_string(SchoolChild::_updateNextSeed)},
         {"signed-in name", Authent::nameUser},
+        {"service ids", fmt::format("{} {} {} {}", SaveLoadManager::locationKl, SaveLoadManager::idPlayerGP,
+                                    SaveLoadManager::idPlayerFB, SaveLoadManager::idPlayerGC)},
+        {"save sender", set(bool(SaveManager::Instance().sender))},
         {"ground layer", LayerMask::LayerToName(kGroundLayer)},
         {"live virtual camera", VirtualCamera::Live() ? VirtualCamera::Live()->gameObject().name : "none"},
         {"separator", Format("{0}", 1.5f)},
@@ -59,6 +64,8 @@ const State kClean = {
     {"input single", "empty"},
     {"school seed", "0"},
     {"signed-in name", ""},
+    {"service ids", "3 NotSet NotSet NotSet"},
+    {"save sender", "empty"},
     {"ground layer", ""},
     {"live virtual camera", "none"},
     {"separator", "1.5"},
@@ -87,6 +94,9 @@ State PlayAndChangeEverything(Engine& engine) {
     GameManager::moneyStart = GameManager::foodStart = GameManager::almazeStart = 7;
     SchoolChild::_updateNextSeed = 3;
     Authent::nameUser = "Player";
+    SaveLoadManager::locationKl = 5;
+    SaveLoadManager::idPlayerGP = "g-1";
+    SaveManager::Instance().sender = [](const std::string&) { return true; };
     SceneObject::Create("Follow Cam")->AddComponent<VirtualCamera>();
     NumberFormat::SetDecimalSeparator(',');
     Localization::LoadText(R"({"English": {"Shop": "Store"}, "French": {"Shop": "Magasin"}})");
