@@ -89,7 +89,7 @@ TEST_F(TriggerTest, DisabledOrDestroyedColliderInsideLeavesAtOnce) {
 }
 
 TEST_F(TriggerTest, DisabledVolumeEmptiesAndRefillsWhenEnabledAgain) {
-    box("a", {0, 0, 0});
+    SceneObject* a = box("a", {0, 0, 0});
     engine.Step(0.1f);
     take();
     auto* sphere = volume->GetComponent<SphereCollider>();
@@ -102,6 +102,7 @@ TEST_F(TriggerTest, DisabledVolumeEmptiesAndRefillsWhenEnabledAgain) {
     EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
     Destroy(volume);
     engine.Step(0.1f); // the owner goes with its volume: nothing dangles
+    EXPECT_EQ(engine.physics().colliders(), std::vector<Collider*>{a->GetComponent<Collider>()});
     engine.Step(0.1f);
 }
 
