@@ -38,23 +38,24 @@ private:
 TEST_F(EconomyTest, GoldenRunOfTheIncomeTick) {
     GameManager* g = MakeGame();
     RandomSource rnd(31);
-    std::vector<AquaObject*> objects;
+    // One draw per statement: the order of a call's arguments is the compiler's choice.
+    auto plant = [&] {
+        const int addMoney = rnd.Range(0, 9);
+        const int addFood = rnd.Range(0, 7);
+        const float moneyPrem = rnd.Range(0.f, 0.3f);
+        const float foodPrem = rnd.Range(0.f, 0.2f);
+        return Plant(addMoney, addFood, moneyPrem, foodPrem);
+    };
+    auto fish = [&](int i) {
+        const int hunger = rnd.Range(20, 200);
+        const int addMoney = rnd.Range(0, 12);
+        return Fish("Fish" + std::to_string(i % 2), 0, hunger, addMoney);
+    };
+    std::vector<Ref<AquaObject>> objects;
     for (int i = 0; i < 12; ++i) {
-        // One draw per statement: the order of a call's arguments is the compiler's choice.
-        AquaObject* a = nullptr;
-        if (i % 3 == 0) {
-            const int hunger = rnd.Range(20, 200);
-            const int addMoney = rnd.Range(0, 12);
-            a = Fish("Fish" + std::to_string(i % 2), 0, hunger, addMoney);
-        } else {
-            const int addMoney = rnd.Range(0, 9);
-            const int addFood = rnd.Range(0, 7);
-            const float moneyPrem = rnd.Range(0.f, 0.3f);
-            const float foodPrem = rnd.Range(0.f, 0.2f);
-            a = Plant(addMoney, addFood, moneyPrem, foodPrem);
-        }
+        AquaObject* a = i % 3 == 0 ? fish(i) : plant();
         for (int up = rnd.Range(0, 4); up > 0; --up) a->Upgrade();
-        objects.push_back(a);
+        objects.emplace_back(a);
     }
     for (int i = 0; i < 4; ++i) {
         auto d = std::make_shared<LocationData>();
@@ -67,25 +68,44 @@ TEST_F(EconomyTest, GoldenRunOfTheIncomeTick) {
     }
     g->Reload();
 
+    // Between ticks the player feeds, upgrades, plants and removes, so that every tick pays
+    // different sums at different rates.
     StateHash h;
     for (int frame = 0; frame < 240; ++frame) {
-        if (frame % 7 == 3) GameManager::Nourish(objects[static_cast<size_t>(rnd.Range(0, 12))]);
+        if (frame % 5 == 2) {
+            AquaObject* a =
+                objects[static_cast<size_t>(rnd.Range(0, static_cast<int>(objects.size())))].get();
+            switch (rnd.Range(0, 4)) {
+            case 0:
+                GameManager::Nourish(a);
+                break;
+            case 1:
+                if (a) a->Upgrade();
+                break;
+            case 2:
+                objects.emplace_back(plant());
+                break;
+            default:
+                if (a) Destroy(&a->gameObject());
+            }
+        }
         engine.Step(kFrame);
         h.add(GameManager::money);
         h.add(GameManager::food);
         h.add(GameManager::almaze);
     }
-    for (AquaObject* a : objects) {
-        h.add(a->level);
-        h.add(a->hunger);
-        h.add(a->hungerStart);
-        h.add(a->addMoney);
-        h.add(a->addFood);
-        h.add(a->addMoneyPrem);
-        h.add(a->addFoodPrem);
+    for (const auto& r : g->aquas) {
+        const AquaObject& a = *r;
+        h.add(a.level);
+        h.add(a.hunger);
+        h.add(a.hungerStart);
+        h.add(a.addMoney);
+        h.add(a.addFood);
+        h.add(a.addMoneyPrem);
+        h.add(a.addFoodPrem);
     }
     EXPECT_GT(GameManager::money, 1000) << "the run must pay";
-    EXPECT_EQ(h.value(), 0xf1bb44ae35da8ce0ull)
+    EXPECT_EQ(h.value(), 0x4147dad373751c29ull)
         << std::hex << "the income tick's run now hashes to 0x" << h.value();
 }
 
