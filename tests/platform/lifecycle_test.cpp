@@ -440,3 +440,15 @@ TEST(LogTest, KeepsOnlyTheNewestLinesInALongRun) {
     EXPECT_NE(Log::lines().front().text, "line 0") << "the oldest lines went first";
     Log::Clear();
 }
+
+namespace {
+// A seeded run must draw the same numbers under every compiler, so no draw may depend on the
+// order in which a call's arguments are evaluated.
+TEST(RandomTest, ASeededPointInTheUnitSphereIsTheSameUnderEveryCompiler) {
+    RandomSource rnd(5);
+    const Vector3 p = rnd.InsideUnitSphere();
+    EXPECT_NEAR(p.x, 0.1779f, 1e-4f);
+    EXPECT_NEAR(p.y, -0.5195f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.5751f, 1e-4f);
+}
+} // namespace
