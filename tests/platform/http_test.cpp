@@ -1,8 +1,8 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/time.h"
-#include "tests/support/loopback_server.h"
-#include "tests/support/step_until.h"
+#include "../support/loopback_server.h"
+#include "../support/step_until.h"
 
 #include <gtest/gtest.h>
 
