@@ -64,6 +64,8 @@ public:
     const std::string& lastLogText() const { return logText; }
     bool saving() const { return isSave; }
     bool loadStarted() const { return strt; }
+    // Location loads finished so far (for drivers and tests that wait for one).
+    int loadsDone = 0;
 
     // ---- save cycle
     void SaveGameValues();
