@@ -80,7 +80,7 @@ private:
     };
     using Key = std::array<uint8_t, 32>;
 
-    std::optional<Key> key(const std::string& keyFolder, std::string* error);
+    std::optional<Key> key(const std::string& keyFolder, bool create, std::string* error);
     // Reads, deciphers and parses one file; nothing with `error` set (prefixed as the Load
     // messages are) when any step fails.
     SLDataPtr readRecord(const std::string& path, bool encrypted, std::string* error);
@@ -88,7 +88,7 @@ private:
                    std::string* error);
     void keepPrevious(const std::string& path, bool encrypted);
     std::optional<FileId> fileId(const std::string& path) const;
-    std::string setAside(const std::string& path);
+    std::string setAside(const std::string& path, bool keepOriginal);
 
     FileSystem* fs_;
     std::optional<Key> configuredKey_;

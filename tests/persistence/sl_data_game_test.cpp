@@ -1,7 +1,7 @@
 // The save record against the live game: what a snapshot writes, and what a load rebuilds.
+#include "interface_fixture.h"
 #include "persistence/save_load_manager.h"
 #include "records/sl_data.h"
-#include "../interface/interface_fixture.h"
 
 #include <gtest/gtest.h>
 
