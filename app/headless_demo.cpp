@@ -111,6 +111,8 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
 
     // The start-up: the menu, which enters the game as a guest through the scene loader; the
     // game scene's persistence component then opens location 0 from the save.
+    // A device without a save file starts a new game (the start-up load writes a fresh save).
+    bool newGame = !std::filesystem::exists(o.dataDir / "LocalFileName", ec);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
     SaveLoadManager* slm = nullptr;
     auto loaded = [&](int n) {
@@ -122,7 +124,6 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
         return 1;
     }
     const std::string savePath = slm->fullPath();
-    bool newGame = !Log::Contains("result: Success");
     if (o.fresh) {
         // As the settings window clears all progress: a fresh record, then location 0 again.
         slm->ClearData();

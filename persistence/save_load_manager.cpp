@@ -149,6 +149,9 @@ void SaveLoadManager::LoadGameValues() {
         [this](SLDataPtr d, SaveResult r, const std::string& m) { DataWasLoaded(std::move(d), r, m); },
         encrypt);
     gm->Reload();
+    // The game state's recomputation does not redraw the bar, which would show the balances
+    // of before the load until the next income tick.
+    im->TextUpdate();
     Log::Info(logText);
 }
 
