@@ -54,15 +54,16 @@ std::string BarLine(const InterfaceManager& im) {
                        text(im.addMoneyKofTmp), text(im.addFoodKofTmp));
 }
 
-// Steps frames until `done`; while a server request is under way each frame also yields a
-// little real time, bounded by the request time limit.
+// Steps frames until `done`, bounded by the request time limit.
 bool StepUntil(Engine& engine, float dt, float requestTimeout, const std::function<bool()>& done) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration<float>(requestTimeout * 3.f + 10.f);
     for (int frames = 0; !done(); ++frames) {
         if (Clock::now() > end || (frames > 100000 && engine.http().pending() == 0)) return false;
         engine.Step(dt);
-        if (engine.http().pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Game time keeps pace with real time while the server is awaited, so the autosave
+        // cannot write the file that a download is meant to decide.
+        if (engine.http().pending() > 0) std::this_thread::sleep_for(std::chrono::duration<float>(dt));
     }
     return true;
 }
@@ -75,7 +76,8 @@ const char* KindName(TipeLocations t) {
 
 std::filesystem::path DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/aquarium";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local/share/aquarium";
     return {};
 }
 
@@ -195,8 +197,8 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     // The quit save; its upload (for players who send) gets the request time limit to finish.
     engine.Quit();
     engine.http().Finish(o.requestTimeout);
-    out << fmt::format("{:.0f} s of game time in {} frames; {} objects saved\n", engine.time(), engine.frameCount(),
-                       objects());
+    out << fmt::format("{:.0f} s of game time in {} frames; {} objects saved\n", engine.time(),
+                       engine.frameCount(), objects());
     return 0;
 }
 

@@ -16,9 +16,9 @@ struct DemoOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
-    std::string server;            // save server base address; empty: environment or default
-    float requestTimeout = 15.f;   // seconds of real time per server request
-    bool fresh = false;            // start over: the save is replaced by a fresh record
+    std::string server;          // save server base address; empty: environment or default
+    float requestTimeout = 15.f; // seconds of real time per server request
+    bool fresh = false;          // start over: the save is replaced by a fresh record
 };
 
 // The data folder when --data-dir is not given: $XDG_DATA_HOME/aquarium, else

@@ -112,7 +112,8 @@ void BuildGame(Scene&, const GameSceneParts& p) {
 
 std::vector<int> LocationScenes(const Catalogue& catalogue) {
     std::vector<int> out;
-    for (size_t i = 0; i < catalogue.locations.size(); ++i) out.push_back(kFirstLocationScene + static_cast<int>(i));
+    for (size_t i = 0; i < catalogue.locations.size(); ++i)
+        out.push_back(kFirstLocationScene + static_cast<int>(i));
     return out;
 }
 
@@ -131,7 +132,8 @@ void RegisterGameScenes(Engine& engine, const GameScenesConfig& config) {
     LayerMask::SetLayerName(kGroundLayer, kGroundLayerName);
     auto parts = std::make_shared<GameSceneParts>();
     parts->config = config;
-    for (const CatalogueItem& item : config.catalogue.items) parts->templates.emplace_back(MakeTemplate(item));
+    for (const CatalogueItem& item : config.catalogue.items)
+        parts->templates.emplace_back(MakeTemplate(item));
 
     engine.RegisterScene(kMenuSceneIndex, "Menu", BuildMenu);
     engine.RegisterScene(kGameSceneIndex, "Game", [parts](Scene& s) { BuildGame(s, *parts); });
