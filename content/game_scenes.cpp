@@ -106,6 +106,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     slm->encrypt = p.config.encrypt;
     slm->waitSave = p.config.waitSave;
     slm->hotKey = p.config.hotKey;
+    slm->guestNotSend = p.config.guestNotSend;
 }
 
 } // namespace

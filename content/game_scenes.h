@@ -25,6 +25,7 @@ struct GameScenesConfig {
     bool encrypt = false;
     float waitSave = 60.f;
     bool hotKey = false;
+    bool guestNotSend = true;
 };
 
 // Registers every scene with the engine; the catalogue's templates are made once, here.

@@ -117,10 +117,21 @@ protected:
     FlowTest() : dir(MakeDir()), engine(Config(dir)) {
         ResetRunState();
         SaveLoadManager::serverAddress = server.url();
-        GameScenesConfig c;
+        Scenes(GameScenesConfig{});
+        Log::Clear();
+    }
+    // (Re)registers the game's scenes with these settings of the persistence component.
+    void Scenes(GameScenesConfig c) {
         c.catalogue = ShippedCatalogue();
         RegisterGameScenes(engine, c);
-        Log::Clear();
+    }
+    // Back to a device that never ran the game: no save file, no component left over.
+    void FreshDevice() {
+        ResetRunState();
+        std::error_code ec;
+        fs::remove(savePath(), ec);
+        fs::remove(SaveManager::BackupPath(savePath().string()), ec);
+        if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
     }
     ~FlowTest() override {
         SaveLoadManager::serverAddress.clear();
@@ -162,6 +173,7 @@ protected:
     SaveLoadManager* StartGame(RegistryTipe kind, int loads = 1) {
         SignInState::registry = kind;
         if (kind == RegistryTipe::Google) SaveLoadManager::idPlayerGP = "gp-1";
+        if (kind == RegistryTipe::Facebook) SaveLoadManager::idPlayerFB = "fb-1";
         engine.LoadScene(kGameSceneIndex, LoadSceneMode::Single);
         EXPECT_TRUE(StepUntil(
             engine, [&] { return Loads() >= loads; }, kFrame))

@@ -1,6 +1,8 @@
 // The save cycle's guards: one save at a time, and only files of the data folder removed.
 #include "flow_fixture.h"
 
+#include "platform/input.h"
+
 #include <unistd.h>
 
 namespace aq::test {
@@ -26,6 +28,50 @@ TEST_F(FlowTest, ASaveDuringASaveDoesNothing) {
     EXPECT_EQ(sends, 1);
     EXPECT_FALSE(s->saving());
     EXPECT_EQ(FromJson(SaveText())->money[0], 250);
+}
+
+// Log lines that mention `text`.
+int Mentions(const std::string& text) {
+    int n = 0;
+    for (const LogLine& l : Log::lines()) n += l.text.find(text) != std::string::npos;
+    return n;
+}
+
+TEST_F(FlowTest, TheAutosaveRunsEveryMinuteOfGameTime) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    Log::Clear();
+    GameManager::money = 321;
+    engine.Run(59.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 0);
+    engine.Run(62.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 2);
+    EXPECT_EQ(FromJson(SaveText())->money[0], GameManager::money);
+    s->autosave = false;
+    engine.Run(61.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 2);
+}
+
+TEST_F(FlowTest, DeveloperKeysWorkOnlyBehindHotKeyAndIdCopiesFollowWhenAsked) {
+    for (bool hot : {false, true}) {
+        SCOPED_TRACE(hot);
+        FreshDevice();
+        GameScenesConfig cfg;
+        cfg.hotKey = hot;
+        Scenes(cfg);
+        StartGame(RegistryTipe::Guest);
+        GameManager::money = hot ? 11 : 22;
+        engine.input().releaseKey(KeyCode::S);
+        engine.Step(kFrame);
+        EXPECT_EQ(FromJson(SaveText())->money[0] == GameManager::money, hot);
+    }
+    SaveLoadManager* s = slm();
+    SaveLoadManager::idPlayerGP = "gp-9";
+    engine.Step(kFrame);
+    EXPECT_EQ(s->idTestGP, "InQuarn");
+    s->idTestUse = false;
+    engine.Step(kFrame);
+    EXPECT_EQ(s->idTestGP, "gp-9");
+    EXPECT_EQ(s->idTestFB, "NotSet");
 }
 
 TEST_F(FlowTest, AFailedSnapshotLeavesNoSaveInProgress) {

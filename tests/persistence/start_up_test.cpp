@@ -33,11 +33,7 @@ TEST_F(FlowTest, AGuestOnAFreshDeviceMakesNoRequestAndStartsFromAFreshSave) {
 TEST_F(FlowTest, ASignedInPlayerWithNothingOnTheServerUploadsAFullFirstSave) {
     for (const char* nothing : {"ID not found\n", "ID not set"}) {
         SCOPED_TRACE(nothing);
-        ResetRunState();
-        std::error_code ec;
-        fs::remove(savePath(), ec);
-        fs::remove(SaveManager::BackupPath(savePath().string()), ec);
-        if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
+        FreshDevice();
         server.Set(kLogin, {200, "42"});
         server.Set(kLoad, {200, nothing});
         const size_t before = server.requests().size();
@@ -64,6 +60,40 @@ TEST_F(FlowTest, ASignedInPlayerWithNothingOnTheServerUploadsAFullFirstSave) {
         EXPECT_EQ(saved->ID, 42);
         EXPECT_EQ(SaveLoadManager::idPlayerGlobal, 42);
         EXPECT_EQ(Settings::GetInt("GlobalID"), 42);
+    }
+}
+
+// Which kinds of sign-in log in, download and upload, on a fresh device whose server has
+// nothing stored (so the start-up ends in a save that may be uploaded).
+TEST_F(FlowTest, TheSignInKindDecidesWhichRequestsAreMade) {
+    struct Case {
+        RegistryTipe kind;
+        bool guestNotSend;
+        size_t login, load, save;
+    };
+    const Case cases[] = {
+        {RegistryTipe::None, true, 0, 1, 0},        {RegistryTipe::None, false, 0, 1, 1},
+        {RegistryTipe::Guest, true, 0, 0, 0},       {RegistryTipe::Guest, false, 0, 1, 1},
+        {RegistryTipe::Google, true, 1, 1, 1},      {RegistryTipe::Facebook, true, 1, 1, 1},
+        {RegistryTipe::GameCenter, false, 1, 1, 1},
+    };
+    server.Set(kLogin, {200, "5"});
+    server.Set(kLoad, {200, "ID not found\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kRegistryTipeNames[static_cast<int>(c.kind)]) +
+                     (c.guestNotSend ? "" : ", guests send"));
+        FreshDevice();
+        GameScenesConfig cfg;
+        cfg.guestNotSend = c.guestNotSend;
+        Scenes(cfg);
+        const size_t login = server.requests(kLogin).size(), load = server.requests(kLoad).size(),
+                     save = server.requests(kSave).size();
+        StartGame(c.kind);
+        Settle();
+        EXPECT_EQ(server.requests(kLogin).size() - login, c.login);
+        EXPECT_EQ(server.requests(kLoad).size() - load, c.load);
+        EXPECT_EQ(server.requests(kSave).size() - save, c.save);
+        EXPECT_TRUE(fs::exists(savePath()));
     }
 }
 
@@ -118,12 +148,8 @@ TEST_F(FlowTest, AFailedExchangeChangesNeitherTheGlobalIdNorTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetRunState();
+        FreshDevice();
         SaveLoadManager::idPlayerGlobal = 7;
-        std::error_code ec;
-        fs::remove(savePath(), ec);
-        fs::remove(SaveManager::BackupPath(savePath().string()), ec);
-        if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
         SaveLoadManager::serverAddress = c.deadServer ? LoopbackServer::DeadUrl() : server.url();
         server.Set(kLogin, c.login);
         server.Set(kLoad, c.load);
