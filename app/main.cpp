@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = o.dataDir;
+        g.dataDir = dataDir; // as given: the driver keeps no save
         g.assets = o.assets;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
