@@ -47,9 +47,11 @@ void SaveLoadManager::OnApplicationQuit() {
 }
 
 Routine SaveLoadManager::Autosave() {
-    co_await WaitForSeconds(waitSave);
-    if (autosave) SaveGameValues();
-    StartCoroutine(Autosave());
+    // One routine for the life of the component; each round reads the interval anew.
+    for (;;) {
+        co_await WaitForSeconds(waitSave);
+        if (autosave) SaveGameValues();
+    }
 }
 
 bool SaveLoadManager::SendToLoaded(const std::string& json) {
