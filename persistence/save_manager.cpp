@@ -85,11 +85,18 @@ void SaveManager::Save(const SLData& data, const std::string& path, const SaveCo
     std::string status;
     std::optional<std::vector<uint8_t>> bytes;
     std::string json, error;
-    if (!ToJson(data, json, &error)) {
+    bool ok = ToJson(data, json, &error);
+    if (ok && send) {
+        try {
+            ok = sender && sender(json);
+            if (!ok) error = "no persistence component or settings window to send the save to";
+        } catch (const std::exception& e) {
+            ok = false;
+            error = e.what();
+        }
+    }
+    if (!ok) {
         Append(status, "Serialization Error: ", error);
-    } else if (send && !(sender && sender(json))) {
-        Append(status,
-               "Serialization Error: ", "no persistence component or settings window to send the save to");
     } else {
         std::string ascii = ToAscii(json);
         bytes.emplace(ascii.begin(), ascii.end());
@@ -145,10 +152,13 @@ void SaveManager::Load(const std::string& path, const LoadComplete& complete, bo
         Log::Error("Backup " + backup + " cannot be loaded either: " + backupError);
         return done(nullptr, SaveResult::Error, error + "\nBackup: " + backupError);
     }
-    const std::string aside = setAside(path, false);
+    // A second name for the damaged file, then the backup copied over the main name: the main
+    // name never goes missing, so a crash here cannot turn the next start into a first start.
+    // Without hard links the damaged file is moved instead.
+    std::string aside = setAside(path, true);
+    if (aside.empty()) aside = setAside(path, false);
     if (aside.empty()) {
-        // The damaged file stays where it is; the backup is loaded all the same and the next
-        // save will set the damaged file aside before replacing it.
+        // The damaged file stays where it is; the next save sets it aside before replacing it.
         Log::Error("Save file " + path + " could not be set aside; loading the backup " + backup);
     } else {
         Log::Warning("Save file " + path + " set aside as " + aside + "; loading the backup " + backup);

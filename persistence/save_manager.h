@@ -3,9 +3,10 @@
 //
 // A save replaces the file durably (temporary file, fsync, rename, folder fsync) and keeps the
 // previous good save beside it as "<path>.bak". A load whose main file exists but cannot be
-// read, deciphered or parsed logs why, sets the bad file aside as "<path>.bad-<n>" (renamed,
-// never deleted) and loads the backup when that one is good; a bad file never becomes the
-// backup. A missing file is not damage: it loads as an Error "File does not exists <path>".
+// read, deciphered or parsed logs why, and when the backup is good sets the bad file aside as
+// "<path>.bad-<n>" (never deleted), copies the backup over the main name and loads it; a bad
+// file never becomes the backup. A missing file is not damage: it loads as an Error
+// "File does not exists <path>" and the backup is not consulted.
 //
 // Cipher (`encrypted`): XChaCha20-Poly1305 with a fresh random nonce per write. File layout:
 // one format byte (also the associated data), the 24-byte nonce, then the ciphertext with its

@@ -33,9 +33,10 @@ public:
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         out_.append(buf, r.ptr);
     }
-    template <typename F> bool number(F v, std::string_view where) {
+    // `where` builds the key's path, only when the value has no JSON form.
+    template <typename F, typename Where> bool number(F v, const Where& where) {
         if (!std::isfinite(v)) {
-            if (error_) *error_ = std::string(where) + ": a number that is not finite has no JSON form";
+            if (error_) *error_ = where() + ": a number that is not finite has no JSON form";
             return false;
         }
         char buf[40];
@@ -71,14 +72,11 @@ public:
         aqua(a);
         const std::pair<const char*, double> placement[] = {
             {"px", a.px}, {"py", a.py}, {"pz", a.pz}, {"rx", a.rx}, {"ry", a.ry}, {"rz", a.rz}, {"rw", a.rw}};
-        for (auto& [k, v] : placement) {
+        for (const auto& [name, v] : placement) {
+            const char* k = name; // clang 14 cannot capture a structured binding in a lambda
             key(k);
-            if (std::isfinite(v)) {
-                number(v, {});
-                continue;
-            }
-            return number(v, "dataList[" + std::to_string(loc) + "].aquasStatic[" + std::to_string(i) + "]." +
-                                 k);
+            if (!number(v, [&] { return Where(loc) + "aquasStatic[" + std::to_string(i) + "]." + k; }))
+                return false;
         }
         return true;
     }
@@ -110,11 +108,10 @@ public:
         raw("]");
         key("addMoney"), integer(l.addMoney);
         key("addFood"), integer(l.addFood);
-        const std::string where = "dataList[" + std::to_string(loc) + "].";
         key("addMoneyKof");
-        if (!number(l.addMoneyKof, where + "addMoneyKof")) return false;
+        if (!number(l.addMoneyKof, [&] { return Where(loc) + "addMoneyKof"; })) return false;
         key("addFoodKof");
-        if (!number(l.addFoodKof, where + "addFoodKof")) return false;
+        if (!number(l.addFoodKof, [&] { return Where(loc) + "addFoodKof"; })) return false;
         key("openMe"), raw(l.openMe ? "true" : "false");
         key("tipe"), integer(static_cast<int>(l.tipe));
         raw("}");
@@ -122,6 +119,7 @@ public:
     }
 
 private:
+    static std::string Where(size_t loc) { return "dataList[" + std::to_string(loc) + "]."; }
     std::string& out_;
     std::string* error_;
 };
@@ -271,6 +269,9 @@ public:
         size_t n = a.size();
         if (n > limits_.maxListLength)
             return fail(p, "list longer than " + std::to_string(limits_.maxListLength));
+        elements_ += n;
+        if (elements_ > limits_.maxElements)
+            return fail(p, "more than " + std::to_string(limits_.maxElements) + " list elements in the text");
         out.reserve(n);
         size_t i = 0;
         for (element item : a) {
@@ -395,6 +396,7 @@ public:
 private:
     const SLDataJsonLimits& limits_;
     std::string* error_;
+    size_t elements_ = 0;
 };
 
 } // namespace

@@ -17,9 +17,12 @@
 namespace aq {
 
 // Limits of the reader. A real save holds a few locations of at most a few hundred objects.
+// Memory follows the element count more than the text size ("{}," is three bytes of text and
+// a whole record in memory), so the elements of all lists together are bounded too.
 struct SLDataJsonLimits {
-    size_t maxBytes = 64u << 20;     // whole text
+    size_t maxBytes = 16u << 20;     // whole text
     size_t maxListLength = 1u << 20; // elements of any one list
+    size_t maxElements = 1u << 20;   // elements of all lists together
 };
 
 // The JSON text of `data`, or nothing with `error` set (a float that is not finite has no

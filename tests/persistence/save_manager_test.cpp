@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace aq {
@@ -159,6 +160,9 @@ TEST_F(SavePackage, ASaveThatCannotBeSentWritesNothingAndSaysWhy) {
     EXPECT_NE(message.find("File Write Error: "), std::string::npos);
     EXPECT_EQ(Save(Record(2), true, true), SaveResult::Error);
     EXPECT_NE(message.find("Encryption Error: "), std::string::npos);
+    saves.sender = [](const std::string&) -> bool { throw std::runtime_error("no route"); };
+    EXPECT_EQ(Save(Record(2), false, true), SaveResult::Error);
+    EXPECT_EQ(message.rfind("Serialization Error: no route", 0), 0u) << message;
     EXPECT_EQ(Loaded(), 1);
     SLData bad = Record(3);
     bad.dataList[0]->addMoneyKof = NAN;
@@ -242,6 +246,29 @@ TEST_F(SavePackage, AProcessKilledAtAnyStepOfASaveLeavesTheOldOrTheNewSave) {
         SaveManager restarted; // a new process knows nothing of the last one
         const int loaded = Loaded(false, &restarted);
         EXPECT_TRUE(loaded == 2 || loaded == 3) << loaded;
+        if (!died) break;
+    }
+}
+
+TEST_F(SavePackage, AProcessKilledWhileALoadRecoversTheBackupStillFindsIt) {
+    for (int k = 0;; ++k) {
+        SCOPED_TRACE(k);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        faulty.dieAtCall = -1;
+        ASSERT_EQ(Save(Record(1)), SaveResult::Success);
+        ASSERT_EQ(Save(Record(2)), SaveResult::Success);
+        Write(path, "{\"almaze\":");
+        faulty.calls = 0;
+        faulty.dieAtCall = k;
+        bool died = false;
+        try {
+            Loaded();
+        } catch (const FaultyFileSystem::Died&) {
+            died = true;
+        }
+        SaveManager restarted;
+        EXPECT_EQ(Loaded(false, &restarted), 1);
         if (!died) break;
     }
 }

@@ -11,7 +11,7 @@
 
 namespace aq::test {
 
-inline constexpr SLDataJsonLimits kCheckLimits{1u << 20, 1u << 12};
+inline constexpr SLDataJsonLimits kCheckLimits{1u << 20, 1u << 12, 1u << 14};
 
 // Returns true when the input parsed.
 inline bool CheckSaveReader(std::string_view input) {

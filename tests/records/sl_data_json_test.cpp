@@ -168,6 +168,9 @@ TEST(SaveRecordJson, TheReaderRefusesTextsAndListsOverItsLimits) {
     EXPECT_TRUE(FromJson(R"({"money":[1,2,3]})", &err, limits));
     EXPECT_FALSE(FromJson(std::string(65, ' '), &err, limits));
     EXPECT_NE(err.find("over the limit"), std::string::npos);
+    limits.maxElements = 5;
+    EXPECT_FALSE(FromJson(R"({"money":[1,2,3],"food":[1,2,3]})", &err, limits));
+    EXPECT_EQ(err, "food: more than 5 list elements in the text");
 }
 
 TEST(SaveRecordJson, TheWriterRefusesWhatJsonCannotSay) {
