@@ -58,11 +58,18 @@ TEST(Program, ASecondRunResumesTheFirstAndFreshStartsOver) {
     EXPECT_EQ(second.out.find("buy "), std::string::npos) << second.out;
     EXPECT_EQ(Read(save), afterFirst);
 
+    // Starting over buys and saves what a brand-new game in an empty folder does.
     Outcome fresh = Aquarium(data, "--seconds 0 --fresh");
     ASSERT_EQ(fresh.code, 0) << fresh.out;
+    Outcome brandNew = Aquarium(data.parent_path() / "other", "--seconds 0");
+    ASSERT_EQ(brandNew.code, 0) << brandNew.out;
     SLDataPtr f = FromJson(Read(save));
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->money, (std::vector<int>{100 - 25 - 20 - 45, 100})); // only this run's purchases
+    SLDataPtr n = FromJson(Read(data.parent_path() / "other" / "LocalFileName"));
+    ASSERT_TRUE(f && n);
+    EXPECT_EQ(f->money, n->money);
+    EXPECT_EQ(f->almaze, n->almaze);
+    EXPECT_EQ(f->dataList[0]->aquas->size(), n->dataList[0]->aquas->size());
+    EXPECT_EQ(f->dataList[0]->aquasStatic->size(), n->dataList[0]->aquasStatic->size());
     EXPECT_NE(Read(save), afterFirst);
     fs::remove_all(data.parent_path().parent_path());
 }
