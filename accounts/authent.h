@@ -4,6 +4,7 @@
 #include "platform/context.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
+#include "records/sign_in_state.h"
 
 #include <string>
 
@@ -12,6 +13,8 @@ namespace aq {
 class Authent : public Component {
     AQ_COMPONENT(Authent)
 public:
+    // The class-wide sign-in kind; the same object the persistence routines read.
+    static inline RegistryTipe& registry = SignInState::registry;
     static inline Sprite avatar;
     static inline std::string nameUser;
     static inline const ClassWide classWide{avatar, nameUser}; // nobody is signed in when an engine starts
