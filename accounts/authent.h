@@ -17,7 +17,8 @@ public:
     static inline RegistryTipe& registry = SignInState::registry;
     static inline Sprite avatar;
     static inline std::string nameUser;
-    static inline const ClassWide classWide{avatar, nameUser}; // nobody is signed in when an engine starts
+    static inline const ClassWide classWide{registry, avatar,
+                                            nameUser}; // nobody is signed in when an engine starts
 };
 
 } // namespace aq

@@ -35,8 +35,9 @@ void RegisterGameScenes(Engine& engine, const GameScenesConfig& config);
 // The build index of each location's scene, for the persistence component.
 std::vector<int> LocationScenes(const Catalogue& catalogue);
 
-// Resets the run-wide values a new run of the app starts with: the single instances, the
-// sign-in kind and ids, and the global id.
+// Sets the single instances, the sign-in kind and ids and the global id back to their start
+// values in a running engine, as on a device that never ran the game (each engine starts
+// with them so already).
 void ResetRunState();
 
 } // namespace aq
