@@ -42,8 +42,11 @@ State Observe() {
         {"input single", set(bool(InputManager::_single))},
         {"school seed", std::to_string(SchoolChild::_updateNextSeed)},
         {"signed-in name", Authent::nameUser},
-        {"service ids", fmt::format("{} {} {} {}", SaveLoadManager::locationKl, SaveLoadManager::idPlayerGP,
-                                    SaveLoadManager::idPlayerFB, SaveLoadManager::idPlayerGC)},
+        {"sign-in kind", std::to_string(static_cast<int>(Authent::registry))},
+        {"service ids",
+         fmt::format("{} {} {} {} {} '{}'", SaveLoadManager::locationKl, SaveLoadManager::idPlayerGP,
+                     SaveLoadManager::idPlayerFB, SaveLoadManager::idPlayerGC,
+                     SaveLoadManager::idPlayerGlobal, SaveLoadManager::serverAddress)},
         {"save sender", set(bool(SaveManager::Instance().sender))},
         {"ground layer", LayerMask::LayerToName(kGroundLayer)},
         {"live virtual camera", VirtualCamera::Live() ? VirtualCamera::Live()->gameObject().name : "none"},
@@ -64,7 +67,8 @@ const State kClean = {
     {"input single", "empty"},
     {"school seed", "0"},
     {"signed-in name", ""},
-    {"service ids", "3 NotSet NotSet NotSet"},
+    {"sign-in kind", std::to_string(static_cast<int>(RegistryTipe::None))},
+    {"service ids", "3 NotSet NotSet NotSet 0 ''"},
     {"save sender", "empty"},
     {"ground layer", ""},
     {"live virtual camera", "none"},
@@ -96,6 +100,9 @@ State PlayAndChangeEverything(Engine& engine) {
     Authent::nameUser = "Player";
     SaveLoadManager::locationKl = 5;
     SaveLoadManager::idPlayerGP = "g-1";
+    SaveLoadManager::idPlayerGlobal = 42;
+    SaveLoadManager::serverAddress = "http://127.0.0.1:1";
+    Authent::registry = RegistryTipe::Google;
     SaveManager::Instance().sender = [](const std::string&) { return true; };
     SceneObject::Create("Follow Cam")->AddComponent<VirtualCamera>();
     NumberFormat::SetDecimalSeparator(',');
