@@ -38,6 +38,8 @@ public:
 
     // The running engine's context, else the standby one.
     static Context& current() { return current_ ? *current_ : standby(); }
+    // True while no engine runs: code is setting up the program (or is a tool without one).
+    static bool standingBy() { return current_ == nullptr; }
 
     // One subsystem's state of type T, default-constructed on first use.
     template <class T> T& part() {

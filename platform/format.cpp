@@ -13,9 +13,11 @@
 namespace aq {
 
 namespace {
-// The engine's decimal separator: each engine starts with the point.
+// The device's separator: what the program sets before it starts an engine (its reading of
+// the locale). Each engine starts with it; a change while an engine runs stays that engine's.
+char g_device = '.';
 struct Separator {
-    char c = '.';
+    char c = g_device;
 };
 char& separator() {
     return Context::current().part<Separator>().c;
@@ -39,6 +41,7 @@ char NumberFormat::decimalSeparator() {
     return separator();
 }
 void NumberFormat::SetDecimalSeparator(char c) {
+    if (Context::standingBy()) g_device = c;
     separator() = c;
 }
 

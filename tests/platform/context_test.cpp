@@ -2,6 +2,7 @@
 // defaults, and state kept in it lives exactly as long as its engine.
 #include "platform/context.h"
 #include "platform/engine.h"
+#include "platform/format.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,17 @@ TEST(EngineContext, EachEngineHasItsOwnStateAndCodeWithoutAnEngineUsesNoneOfThem
     EXPECT_EQ(Context::current().part<Counter>().value, 5);
     Engine engine;
     EXPECT_EQ(Context::current().part<Counter>().value, 0);
+}
+
+// The device's number format is the program's setting, read before it starts an engine.
+TEST(EngineContext, EachEngineStartsWithTheSeparatorSetBeforeAnyAndKeepsItsOwnChangeToItself) {
+    NumberFormat::SetDecimalSeparator(',');
+    for (int run = 0; run < 2; ++run) {
+        Engine engine;
+        EXPECT_EQ(NumberFormat::decimalSeparator(), ',') << "run " << run;
+        NumberFormat::SetDecimalSeparator('.');
+    }
+    NumberFormat::SetDecimalSeparator('.'); // the device as the other tests of this program know it
 }
 
 } // namespace
