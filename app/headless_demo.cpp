@@ -107,8 +107,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     watcher->onTick = [&] {
         out << fmt::format("{:6.1f} s  {}\n", engine.time() - startTime, BarLine(*im));
         BuyFish* next = wanted.empty() ? nullptr : button(wanted.front());
-        if (next && next->butt &&
-            GameManager::money >= static_cast<int>(next->kofMoney * static_cast<float>(next->aqOb->price))) {
+        if (next && next->butt && GameManager::money >= next->moneyPrice()) {
             buy(wanted.front());
             wanted.erase(wanted.begin());
         }

@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 #include "platform/storage.h"
 
 #include <set>
@@ -149,10 +150,10 @@ void BuyFish::Awake() {
 }
 
 int BuyFish::moneyPrice() const {
-    return static_cast<int>(kofMoney * static_cast<float>(aqOb->price));
+    return SaturatedInt(kofMoney * static_cast<float>(aqOb->price));
 }
 int BuyFish::almazePrice() const {
-    return static_cast<int>(kofAlmaze * static_cast<float>(aqOb->priceAlmaze));
+    return SaturatedInt(kofAlmaze * static_cast<float>(aqOb->priceAlmaze));
 }
 
 void BuyFish::Grow() {
@@ -210,11 +211,12 @@ void BuyFish::UpdateText() {
                            part("{0}+{1}%  ", moneyName, (t.addMoneyPrem + t.addMoneyPrem) * t.kofUpg * 100.f,
                                 t.addMoneyPrem != 0.f);
             } else {
-                upgraded =
-                    part("{0}+{1}  ", foodName,
-                         static_cast<int>(t.kofUpg * static_cast<float>(2 * t.addFood)), t.addFood != 0) +
-                    part("{0}+{1}  ", moneyName,
-                         static_cast<int>(t.kofUpg * static_cast<float>(2 * t.addMoney)), t.addMoney != 0);
+                upgraded = part("{0}+{1}  ", foodName,
+                                SaturatedInt(t.kofUpg * static_cast<float>(SaturatedMul(2, t.addFood))),
+                                t.addFood != 0) +
+                           part("{0}+{1}  ", moneyName,
+                                SaturatedInt(t.kofUpg * static_cast<float>(SaturatedMul(2, t.addMoney))),
+                                t.addMoney != 0);
             }
             income += "\n\n" + (im ? im->upgradeName : none) + ": " + upgraded;
         }
