@@ -34,9 +34,10 @@ protected:
 
 private:
     Routine Watch() {
-        co_await WaitForSeconds(gm ? gm->waitResUpdate : 5.f);
-        if (onTick) onTick();
-        StartCoroutine(Watch());
+        for (;;) {
+            co_await WaitForSeconds(gm ? gm->waitResUpdate : 5.f);
+            if (onTick) onTick();
+        }
     }
 };
 

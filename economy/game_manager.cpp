@@ -43,27 +43,29 @@ void GameManager::Start() {
     StartCoroutine(AddResourceUpdate());
 }
 
+// One payment per interval, for as long as the component lives. The loop is the fresh run
+// of each payment: the next wait starts after this payment and reads the interval anew.
 Routine GameManager::AddResourceUpdate() {
-    co_await WaitForSeconds(waitResUpdate);
-    int moneySum = 0, foodSum = 0;
-    float moneyRate = 0.f, foodRate = 0.f;
-    for (const auto& r : aquas) {
-        const AquaObject* a = r.get();
-        if (!a) continue;
-        moneySum = SaturatedAdd(moneySum, a->addMoney);
-        foodSum = SaturatedAdd(foodSum, a->addFood);
-        moneyRate += a->addMoneyPrem;
-        foodRate += a->addFoodPrem;
+    for (;;) {
+        co_await WaitForSeconds(waitResUpdate);
+        int moneySum = 0, foodSum = 0;
+        float moneyRate = 0.f, foodRate = 0.f;
+        for (const auto& r : aquas) {
+            const AquaObject* a = r.get();
+            if (!a) continue;
+            moneySum = SaturatedAdd(moneySum, a->addMoney);
+            foodSum = SaturatedAdd(foodSum, a->addFood);
+            moneyRate += a->addMoneyPrem;
+            foodRate += a->addFoodPrem;
+        }
+        moneySum = SaturatedAdd(moneySum, addMoneyOther);
+        foodSum = SaturatedAdd(foodSum, addFoodOther);
+        moneyRate += addMoneyKofOther;
+        foodRate += addFoodKofOther;
+        AddMoney(SaturatedInt((moneyRate + 1.f) * static_cast<float>(moneySum)));
+        AddFood(SaturatedInt((foodRate + 1.f) * static_cast<float>(foodSum)));
+        if (InterfaceManager* im = managerI.get()) im->TextUpdate();
     }
-    moneySum = SaturatedAdd(moneySum, addMoneyOther);
-    foodSum = SaturatedAdd(foodSum, addFoodOther);
-    moneyRate += addMoneyKofOther;
-    foodRate += addFoodKofOther;
-    AddMoney(SaturatedInt((moneyRate + 1.f) * static_cast<float>(moneySum)));
-    AddFood(SaturatedInt((foodRate + 1.f) * static_cast<float>(foodSum)));
-    if (InterfaceManager* im = managerI.get()) im->TextUpdate();
-    // A fresh run, so the next wait starts after this payment and reads the interval anew.
-    StartCoroutine(AddResourceUpdate());
 }
 
 InterfaceManager* GameManager::interfaceManager() const {
