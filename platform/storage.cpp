@@ -221,4 +221,23 @@ bool Files::Delete(const std::string& path) {
     return std::filesystem::remove(path, ec);
 }
 
+bool Files::PrepareFolder(const std::filesystem::path& dir, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "data folder " + dir.string() + " " + why;
+        return false;
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        if (std::filesystem::exists(dir)) return fail("is not a folder");
+        return fail("cannot be created: " + ec.message());
+    }
+    const std::filesystem::path probe = dir / (".write-test." + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(std::string("cannot be written: ") + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 } // namespace aq
