@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace aq;
 
@@ -149,6 +150,22 @@ TEST_F(TextTest, BadDataIsLoggedAndLeavesEveryTextEmpty) {
     EXPECT_TRUE(Log::Contains("English key 'Shop' is not a text", LogLevel::Error));
     EXPECT_TRUE(Log::Contains("'French' is not an object", LogLevel::Error));
     EXPECT_TRUE(Log::Contains("unknown language 'Klingon'", LogLevel::Warning));
+}
+
+TEST(Assets, TextsComeFromTheEngineAssetsFolder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("aq-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "localization.json") << R"({"English": {"Shop": "Relocated shop"}})";
+    Localization::Reset();
+    {
+        EngineConfig cfg;
+        cfg.assetsDir = dir;
+        Engine engine(cfg);
+        EXPECT_EQ(Localization::DefaultPath(), dir / "localization.json");
+        EXPECT_EQ(Localization::GetText("Shop"), "Relocated shop");
+    }
+    Localization::Reset();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
