@@ -7,12 +7,16 @@
 #include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/localization.h"
+#include "platform/log.h"
 #include "platform/routine.h"
+#include "platform/storage.h"
 #include "platform/ui.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -52,19 +56,33 @@ std::string BarLine(const InterfaceManager& im) {
 } // namespace
 
 int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
+    // Both folders are checked before anything runs: a run that cannot keep its settings, or
+    // reads no texts, stops here with the reason instead of going on in silence.
+    std::string error;
+    if (!o.dataDir.empty() && !Files::PrepareFolder(o.dataDir, &error)) {
+        Log::Error(error);
+        return 1;
+    }
+    for (const char* asset : {"catalogue.json", "localization.json"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(o.assets / asset, ec)) {
+            Log::Error("assets folder " + o.assets.string() + " has no " + asset +
+                       " (give the folder with --assets)");
+            return 1;
+        }
+    }
+
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
+    cfg.assetsDir = o.assets;
     Engine engine(cfg);
     GameManager::_single = nullptr;
 
-    const auto file = o.assets / "catalogue.json";
-    CatalogueResult cat = LoadCatalogue(file);
-    if (!cat.ok) {
-        out << cat.error << "\n";
-        return 1;
-    }
-    for (const auto& p : cat.problems) out << p << "\n";
+    // Errors of either file are in the log (and on standard error) already.
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
+    CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
+    if (!cat.ok) return 1;
 
     Scene& scene = engine.CreateScene("DemoLocation");
     engine.SetActiveScene(&scene);

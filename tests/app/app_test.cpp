@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string err; // standard error only
+};
+
+// Runs `program` with `args` (already quoted for the shell) and keeps its standard error.
+Outcome Start(const std::string& program, const std::string& args) {
+    Outcome r;
+    const std::string cmd = "'" + program + "' " + args + " 2>&1 >/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.err.append(buf, n);
+    const int w = ::pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return r;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : dir(fs::temp_directory_path() / ("aq-app-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~AppTest() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(AppTest, ValuesOutsideTheirRangeAreRefusedNotANumberIncluded) {
+    struct Case {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"--seconds nan", "--seconds: Value nan not in range 0.000000 to 86400.000000"},
+        {"--seconds -inf", "--seconds: Value -inf not in range"},
+        {"--frame-time nan", "--frame-time: Value nan not in range 0.000100 to 10.000000"},
+        {"--frame-time inf", "--frame-time: Value inf not in range"},
+        {"--frame-time 0", "--frame-time: Value 0 not in range"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = Start(AQ_APP, std::string("--headless ") + c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+TEST_F(AppTest, ADataFolderThatCannotBeUsedStopsTheRunAndNamesIt) {
+    const fs::path file = dir / "settings-here";
+    std::ofstream(file) << "x";
+    for (const fs::path& bad : {file, file / "below"}) {
+        Outcome r = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + bad.string() + "'");
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("error: data folder " + bad.string()), std::string::npos) << r.err;
+    }
+    Outcome ok = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + (dir / "new" / "data").string() + "'");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(fs::is_directory(dir / "new" / "data")) << "a missing folder is created";
+}
+
+TEST_F(AppTest, InformationStaysQuietUnlessVerbose) {
+    Outcome quiet = Start(AQ_APP, "--headless --seconds 6");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    Outcome verbose = Start(AQ_APP, "--headless --seconds 6 --verbose");
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err, "") << "placing the bought objects is logged";
+}
+
+TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileIsAnError) {
+    // A copied install: the program with an assets folder beside it that lacks the texts.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin / "assets");
+    fs::copy_file(AQ_APP, bin / "aquarium");
+    fs::copy_file(fs::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json", bin / "assets" / "catalogue.json");
+    Outcome beside = Start((bin / "aquarium").string(), "--headless --seconds 1");
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_NE(beside.err.find("assets folder " + (bin / "assets").string() + " has no localization.json"),
+              std::string::npos)
+        << beside.err;
+
+    fs::copy_file(fs::path(AQ_SOURCE_DIR) / "assets" / "localization.json",
+                  bin / "assets" / "localization.json");
+    EXPECT_EQ(Start((bin / "aquarium").string(), "--headless --seconds 1").status, 0);
+
+    Outcome flag = Start(AQ_APP, "--headless --seconds 1 --assets '" + dir.string() + "'");
+    EXPECT_EQ(flag.status, 1);
+    EXPECT_NE(flag.err.find("assets folder " + dir.string() + " has no catalogue.json"), std::string::npos)
+        << flag.err;
+}
+
+} // namespace
