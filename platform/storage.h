@@ -35,6 +35,7 @@ public:
     void clear();
     void save() const;
     const std::filesystem::path& file() const { return file_; }
+    const std::map<std::string, std::variant<int, float>>& values() const { return values_; }
 
 private:
     void load();
@@ -63,7 +64,12 @@ public:
 
 // Writes `data` to `path` through a temporary file, fsync and rename. Returns false and fills
 // `error` when anything fails; the old file is then untouched.
+// The temporary file of each write is "<file>.tmp<pid>-<n>", unique per write.
 bool atomicWrite(const std::filesystem::path& path, const void* data, size_t size,
                  std::string* error = nullptr);
+
+// Removes the temporaries that interrupted writes of `path` left beside it: those of this
+// process and of processes that are gone (a live one may be about to rename its own).
+void removeStaleTemporaries(const std::filesystem::path& path);
 
 } // namespace aq
