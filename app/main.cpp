@@ -1,6 +1,7 @@
 // The game's executable. The windowed build is not there yet; --headless runs the game with
 // no window at a fixed frame time.
 #include "app/headless_demo.h"
+#include "platform/format.h"
 #include "platform/log.h"
 
 #include <CLI/CLI.hpp>
@@ -60,9 +61,15 @@ int main(int argc, char** argv) {
     app.add_option("--assets", assets,
                    "Assets folder (default: next to the executable, else the source tree of this build)");
     app.add_flag("--verbose", verbose, "Also write information lines of the log to standard error");
+    std::string separator;
+    app.add_option("--decimal-separator", separator,
+                   "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
+        ->check(CLI::IsMember({".", ","}));
     CLI11_PARSE(app, argc, argv);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
+    aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
+                                                            : separator[0]);
     o.dataDir = dataDir;
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
     if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";

@@ -14,18 +14,19 @@ namespace {
 
 struct Outcome {
     int status = -1;
-    std::string err; // standard error only
+    std::string text; // standard error, or standard output when asked for
 };
 
-// Runs `program` with `args` (already quoted for the shell) and keeps its standard error.
-Outcome Start(const std::string& program, const std::string& args) {
+// Runs `program` with `args` (already quoted for the shell) and keeps its standard error, or
+// its standard output with `output`.
+Outcome Start(const std::string& program, const std::string& args, bool output = false) {
     Outcome r;
-    const std::string cmd = "'" + program + "' " + args + " 2>&1 >/dev/null";
+    const std::string cmd = "'" + program + "' " + args + (output ? " 2>/dev/null" : " 2>&1 >/dev/null");
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[512];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.err.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.text.append(buf, n);
     const int w = ::pclose(p);
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
     return r;
@@ -55,7 +56,7 @@ TEST_F(AppTest, ValuesOutsideTheirRangeAreRefusedNotANumberIncluded) {
     for (const Case& c : cases) {
         Outcome r = Start(AQ_APP, std::string("--headless ") + c.args);
         EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_NE(r.text.find(c.said), std::string::npos) << c.args << "\n" << r.text;
     }
 }
 
@@ -65,20 +66,20 @@ TEST_F(AppTest, ADataFolderThatCannotBeUsedStopsTheRunAndNamesIt) {
     for (const fs::path& bad : {file, file / "below"}) {
         Outcome r = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + bad.string() + "'");
         EXPECT_EQ(r.status, 1) << bad;
-        EXPECT_NE(r.err.find("error: data folder " + bad.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.text.find("error: data folder " + bad.string()), std::string::npos) << r.text;
     }
     Outcome ok = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + (dir / "new" / "data").string() + "'");
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.status, 0) << ok.text;
     EXPECT_TRUE(fs::is_directory(dir / "new" / "data")) << "a missing folder is created";
 }
 
 TEST_F(AppTest, InformationStaysQuietUnlessVerbose) {
     Outcome quiet = Start(AQ_APP, "--headless --seconds 6");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.text, "");
     Outcome verbose = Start(AQ_APP, "--headless --seconds 6 --verbose");
     EXPECT_EQ(verbose.status, 0);
-    EXPECT_NE(verbose.err, "") << "placing the bought objects is logged";
+    EXPECT_NE(verbose.text, "") << "placing the bought objects is logged";
 }
 
 TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileIsAnError) {
@@ -89,9 +90,9 @@ TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileI
     fs::copy_file(fs::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json", bin / "assets" / "catalogue.json");
     Outcome beside = Start((bin / "aquarium").string(), "--headless --seconds 1");
     EXPECT_EQ(beside.status, 1);
-    EXPECT_NE(beside.err.find("assets folder " + (bin / "assets").string() + " has no localization.json"),
+    EXPECT_NE(beside.text.find("assets folder " + (bin / "assets").string() + " has no localization.json"),
               std::string::npos)
-        << beside.err;
+        << beside.text;
 
     fs::copy_file(fs::path(AQ_SOURCE_DIR) / "assets" / "localization.json",
                   bin / "assets" / "localization.json");
@@ -99,8 +100,27 @@ TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileI
 
     Outcome flag = Start(AQ_APP, "--headless --seconds 1 --assets '" + dir.string() + "'");
     EXPECT_EQ(flag.status, 1);
-    EXPECT_NE(flag.err.find("assets folder " + dir.string() + " has no catalogue.json"), std::string::npos)
-        << flag.err;
+    EXPECT_NE(flag.text.find("assets folder " + dir.string() + " has no catalogue.json"), std::string::npos)
+        << flag.text;
+}
+
+TEST_F(AppTest, TheDecimalSeparatorFollowsTheLocaleUnlessSetOnTheCommandLine) {
+    struct Case {
+        const char* env;
+        const char* args;
+        const char* shown;
+    } cases[] = {
+        {"LC_ALL= LC_NUMERIC=ru_RU.UTF-8 LANG=en_US.UTF-8", "", "x1,3 x1,15"},
+        {"LC_ALL= LC_NUMERIC= LANG=en_US.UTF-8", "", "x1.3 x1.15"},
+        {"LC_ALL=fr_FR.UTF-8", "--decimal-separator .", "x1.3 x1.15"},
+        {"LC_ALL=C", "--decimal-separator ,", "x1,3 x1,15"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = Start("/usr/bin/env",
+                          std::string(c.env) + " '" + AQ_APP + "' --headless --seconds 1 " + c.args, true);
+        EXPECT_EQ(r.status, 0) << c.env;
+        EXPECT_NE(r.text.find(c.shown), std::string::npos) << c.env << " " << c.args << "\n" << r.text;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -66,6 +67,33 @@ TEST_F(TextTest, DecimalSeparatorFollowsTheDeviceNumberFormat) {
         char want;
     } cases[] = {{"fr-FR", ','}, {"es_ES", ','}, {"RU", ','}, {"en_GB.UTF-8", '.'}, {"C", '.'}, {"", '.'}};
     for (const Case& c : cases) EXPECT_EQ(NumberFormat::SeparatorForLocale(c.locale), c.want) << c.locale;
+}
+
+TEST_F(TextTest, TheSeparatorIsReadFromTheLocaleTheEnvironmentNames) {
+    struct Case {
+        const char *all, *numeric, *lang;
+        char want;
+    } cases[] = {
+        {nullptr, "ru_RU.UTF-8", "en_US.UTF-8", ','},
+        {nullptr, nullptr, "fr_FR.UTF-8", ','},
+        {"en_GB.UTF-8", "de_DE.UTF-8", nullptr, '.'},
+        {"", "es_ES", "en_US", ','},
+        {nullptr, "", "C", '.'},
+        {nullptr, nullptr, nullptr, '.'},
+    };
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i)
+        if ((had[i] = std::getenv(names[i]) != nullptr)) saved[i] = std::getenv(names[i]);
+    for (const Case& c : cases) {
+        const char* values[] = {c.all, c.numeric, c.lang};
+        for (int i = 0; i < 3; ++i) values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        EXPECT_EQ(NumberFormat::SeparatorFromEnvironment(), c.want)
+            << (c.all ? c.all : "-") << " " << (c.numeric ? c.numeric : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) had[i] ? ::setenv(names[i], saved[i].c_str(), 1) : ::unsetenv(names[i]);
 }
 
 TEST_F(TextTest, AMalformedFormatIsLoggedAndShownUnfilled) {
