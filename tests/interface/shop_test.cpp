@@ -95,6 +95,41 @@ TEST_F(InterfaceTest, APriceAtTheMaximumStaysThereIsShownAndIsNotBoughtOnCredit)
     EXPECT_EQ(Item(pearl)->moneyPrice(), kIntMax);
 }
 
+TEST_F(InterfaceTest, ARestoredCounterGivesThePricesOfAsManyPurchasesEvenNearTheTopOfTheRange) {
+    struct Case {
+        float rate;
+        int price;
+        int clicks;
+        int want; // -1: as many growth steps one by one give
+    } cases[] = {
+        {0.1f, 100, 2, -1},       {0.1f, 100, 170, -1},       {0.1f, 100, 200, -1},
+        {0.1f, 100, 1000, -1},    {0.1f, 0, 1000, -1},        {1e-3f, 7, 30000, -1},
+        {-0.5f, 100, 300, -1},    {-2.f, 100, 7, -1},         {0.1f, 100, kIntMax, kIntMax},
+        {0.f, 100, kIntMax, 100}, {-2.f, 100, kIntMax, -100}, {-0.5f, 100, kIntMax, 0},
+        {0.1f, 0, kIntMax, 0},
+    };
+    AquaObject* fern = PlantTemplate("Fern", 4, 100, 0.1f);
+    Build(GameSetup().Plants({fern}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rate " << c.rate << " price " << c.price << " clicks " << c.clicks);
+        fern->kofPrice = c.rate;
+        fern->price = c.price;
+        fern->kofPriceAlmaze = c.rate;
+        fern->priceAlmaze = c.price;
+        int want = c.want;
+        if (want == -1) {
+            float kof = 1.f;
+            for (int i = 0; i < c.clicks; ++i) kof = kof + kof * c.rate;
+            want = SaturatedInt(kof * static_cast<float>(c.price));
+        }
+        Item(fern)->SetData({4, c.clicks});
+        EXPECT_EQ(Item(fern)->clicks, c.clicks);
+        EXPECT_EQ(Item(fern)->moneyPrice(), want);
+        EXPECT_EQ(Item(fern)->almazePrice(), want);
+    }
+}
+
 // ---- item texts --------------------------------------------------------------------------------
 
 struct IncomeCase {
