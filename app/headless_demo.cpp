@@ -55,22 +55,27 @@ std::string BarLine(const InterfaceManager& im) {
 
 } // namespace
 
-int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
-    // Both folders are checked before anything runs: a run that cannot keep its settings, or
-    // reads no texts, stops here with the reason instead of going on in silence.
+// A run that cannot keep its settings, or reads no texts, stops here with the reason instead
+// of going on in silence.
+bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets) {
     std::string error;
-    if (!o.dataDir.empty() && !Files::PrepareFolder(o.dataDir, &error)) {
+    if (!dataDir.empty() && !Files::PrepareFolder(dataDir, &error)) {
         Log::Error(error);
-        return 1;
+        return false;
     }
     for (const char* asset : {"catalogue.json", "localization.json"}) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(o.assets / asset, ec)) {
-            Log::Error("assets folder " + o.assets.string() + " has no " + asset +
+        if (!std::filesystem::is_regular_file(assets / asset, ec)) {
+            Log::Error("assets folder " + assets.string() + " has no " + asset +
                        " (give the folder with --assets)");
-            return 1;
+            return false;
         }
     }
+    return true;
+}
+
+int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
 
     EngineConfig cfg;
     cfg.seed = o.seed;

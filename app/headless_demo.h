@@ -15,6 +15,11 @@ struct DemoOptions {
     std::filesystem::path assets;
 };
 
+// What every run checks before anything starts: the data folder (created when missing) can be
+// written, and the assets folder has the catalogue and the translations. False, with the
+// folder and the reason logged as an error, when either cannot serve.
+bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets);
+
 // Returns the process exit code.
 int RunHeadlessDemo(const DemoOptions& options, std::ostream& out);
 

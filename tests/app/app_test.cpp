@@ -54,7 +54,7 @@ TEST_F(AppTest, ValuesOutsideTheirRangeAreRefusedNotANumberIncluded) {
         {"--frame-time 0", "--frame-time: Value 0 not in range"},
     };
     for (const Case& c : cases) {
-        Outcome r = Start(AQ_APP, std::string("--headless ") + c.args);
+        Outcome r = Start(AQ_AQUARIUM_BIN, std::string("--headless ") + c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.text.find(c.said), std::string::npos) << c.args << "\n" << r.text;
     }
@@ -64,20 +64,21 @@ TEST_F(AppTest, ADataFolderThatCannotBeUsedStopsTheRunAndNamesIt) {
     const fs::path file = dir / "settings-here";
     std::ofstream(file) << "x";
     for (const fs::path& bad : {file, file / "below"}) {
-        Outcome r = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + bad.string() + "'");
+        Outcome r = Start(AQ_AQUARIUM_BIN, "--headless --seconds 1 --data-dir '" + bad.string() + "'");
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.text.find("error: data folder " + bad.string()), std::string::npos) << r.text;
     }
-    Outcome ok = Start(AQ_APP, "--headless --seconds 1 --data-dir '" + (dir / "new" / "data").string() + "'");
+    Outcome ok =
+        Start(AQ_AQUARIUM_BIN, "--headless --seconds 1 --data-dir '" + (dir / "new" / "data").string() + "'");
     EXPECT_EQ(ok.status, 0) << ok.text;
     EXPECT_TRUE(fs::is_directory(dir / "new" / "data")) << "a missing folder is created";
 }
 
 TEST_F(AppTest, InformationStaysQuietUnlessVerbose) {
-    Outcome quiet = Start(AQ_APP, "--headless --seconds 6");
+    Outcome quiet = Start(AQ_AQUARIUM_BIN, "--headless --seconds 6");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.text, "");
-    Outcome verbose = Start(AQ_APP, "--headless --seconds 6 --verbose");
+    Outcome verbose = Start(AQ_AQUARIUM_BIN, "--headless --seconds 6 --verbose");
     EXPECT_EQ(verbose.status, 0);
     EXPECT_NE(verbose.text, "") << "placing the bought objects is logged";
 }
@@ -86,7 +87,7 @@ TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileI
     // A copied install: the program with an assets folder beside it that lacks the texts.
     const fs::path bin = dir / "bin";
     fs::create_directories(bin / "assets");
-    fs::copy_file(AQ_APP, bin / "aquarium");
+    fs::copy_file(AQ_AQUARIUM_BIN, bin / "aquarium");
     fs::copy_file(fs::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json", bin / "assets" / "catalogue.json");
     Outcome beside = Start((bin / "aquarium").string(), "--headless --seconds 1");
     EXPECT_EQ(beside.status, 1);
@@ -98,7 +99,7 @@ TEST_F(AppTest, AssetsComeFromTheFlagElseFromBesideTheExecutableAndAMissingFileI
                   bin / "assets" / "localization.json");
     EXPECT_EQ(Start((bin / "aquarium").string(), "--headless --seconds 1").status, 0);
 
-    Outcome flag = Start(AQ_APP, "--headless --seconds 1 --assets '" + dir.string() + "'");
+    Outcome flag = Start(AQ_AQUARIUM_BIN, "--headless --seconds 1 --assets '" + dir.string() + "'");
     EXPECT_EQ(flag.status, 1);
     EXPECT_NE(flag.text.find("assets folder " + dir.string() + " has no catalogue.json"), std::string::npos)
         << flag.text;
@@ -108,18 +109,24 @@ TEST_F(AppTest, TheDecimalSeparatorFollowsTheLocaleUnlessSetOnTheCommandLine) {
     struct Case {
         const char* env;
         const char* args;
-        const char* shown;
+        char separator;
     } cases[] = {
-        {"LC_ALL= LC_NUMERIC=ru_RU.UTF-8 LANG=en_US.UTF-8", "", "x1,3 x1,15"},
-        {"LC_ALL= LC_NUMERIC= LANG=en_US.UTF-8", "", "x1.3 x1.15"},
-        {"LC_ALL=fr_FR.UTF-8", "--decimal-separator .", "x1.3 x1.15"},
-        {"LC_ALL=C", "--decimal-separator ,", "x1,3 x1,15"},
+        {"LC_ALL= LC_NUMERIC=ru_RU.UTF-8 LANG=en_US.UTF-8", "", ','},
+        {"LC_ALL= LC_NUMERIC= LANG=en_US.UTF-8", "", '.'},
+        {"LC_ALL=fr_FR.UTF-8", "--decimal-separator .", '.'},
+        {"LC_ALL=C", "--decimal-separator ,", ','},
     };
     for (const Case& c : cases) {
-        Outcome r = Start("/usr/bin/env",
-                          std::string(c.env) + " '" + AQ_APP + "' --headless --seconds 1 " + c.args, true);
+        Outcome r =
+            Start("/usr/bin/env",
+                  std::string(c.env) + " '" + AQ_AQUARIUM_BIN + "' --headless --seconds 1 " + c.args, true);
         EXPECT_EQ(r.status, 0) << c.env;
-        EXPECT_NE(r.text.find(c.shown), std::string::npos) << c.env << " " << c.args << "\n" << r.text;
+        // The bought objects' bonuses show as multipliers such as x1.05.
+        const std::string other = std::string("x1") + (c.separator == ',' ? '.' : ',');
+        EXPECT_NE(r.text.find(std::string("x1") + c.separator), std::string::npos)
+            << c.env << " " << c.args << "\n"
+            << r.text;
+        EXPECT_EQ(r.text.find(other), std::string::npos) << c.env << " " << c.args;
     }
 }
 
