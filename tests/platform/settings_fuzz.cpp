@@ -17,19 +17,18 @@ const std::filesystem::path& Dir() {
     }();
     return dir;
 }
-void RemoveDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir(), ec);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
+    static const bool quiet = [] {
         aq::Log::SetEcho(std::nullopt); // bad lines are expected here, by the thousand
-        return std::atexit(RemoveDir) == 0;
+        return true;
     }();
-    (void)ready;
+    (void)quiet;
     const std::string fault = aq::test::SettingsRoundTripFault(data, size, Dir());
+    // Removed after every input: the fuzzer ends a run without the process's exit handlers.
+    std::error_code ec;
+    std::filesystem::remove_all(Dir(), ec);
     aq::Log::Clear();
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
