@@ -30,6 +30,7 @@ public:
     static void Clear();
     // Lines at `from` and above are copied to standard error; nullopt copies none.
     static void SetEcho(std::optional<LogLevel> from);
+    static void SetEcho(bool all) { SetEcho(all ? std::optional(LogLevel::Info) : std::nullopt); }
 };
 
 } // namespace aq

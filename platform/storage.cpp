@@ -1,12 +1,11 @@
 #include "platform/storage.h"
 
 #include "platform/engine.h"
+#include "platform/file_system.h"
 #include "platform/log.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -46,60 +45,7 @@ void removeStaleTemporaries(const std::filesystem::path& path) {
 }
 
 bool atomicWrite(const std::filesystem::path& path, const void* data, size_t size, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    // Unique per write, not per process: "<file>.tmp<pid>-<n>". A name that exists already (left
-    // by a killed run whose pid came round again) is passed over, never truncated.
-    static std::atomic<unsigned long> writes{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path.string() + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(writes++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fail("cannot create " + tmp);
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = e;
-            return fail("cannot write " + tmp);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        errno = e;
-        return fail("cannot flush " + tmp);
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        return fail("cannot replace " + path.string());
-    }
-    // Make the rename itself durable.
-    std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return atomicWrite(FileSystem::Real(), path, data, size, error);
 }
 
 // ---- Settings ------------------------------------------------------------------------------------

@@ -13,11 +13,16 @@ for preset in default asan clang; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# Seconds, not hours: new inputs go to a scratch folder, the seeds in the tree stay as they are.
+# Each fuzz target (libFuzzer needs clang) for seconds, not hours, under the sanitizers: new
+# inputs go to scratch folders, the seed corpora in the tree stay as they are. The targets'
+# sources say how to run them for longer.
 echo "== fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-./build/fuzz/tests/platform/settings_fuzz -max_total_time="${AQ_FUZZ_SECONDS:-30}" -timeout=10 \
-  -print_final_stats=1 "$scratch" tests/platform/settings_corpus
+mkdir -p "$scratch/save" "$scratch/settings"
+build/fuzz/tests/records/fuzz_save_reader -max_total_time=10 -rss_limit_mb=512 -malloc_limit_mb=256 \
+  "$scratch/save" tests/records/corpus
+build/fuzz/tests/platform/settings_fuzz -max_total_time="${AQ_FUZZ_SECONDS:-20}" -timeout=10 \
+  "$scratch/settings" tests/platform/settings_corpus
