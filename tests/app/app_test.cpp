@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,8 @@ protected:
     AppTest() : dir(fs::temp_directory_path() / ("aq-app-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // Runs without --data-dir keep their progress here, not in the home folder.
+        ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     }
     ~AppTest() override { fs::remove_all(dir); }
     fs::path dir;
