@@ -55,6 +55,7 @@ TEST_F(AppTest, ValuesOutsideTheirRangeAreRefusedNotANumberIncluded) {
         {"--frame-time nan", "--frame-time: Value nan not in range 0.000100 to 10.000000"},
         {"--frame-time inf", "--frame-time: Value inf not in range"},
         {"--frame-time 0", "--frame-time: Value 0 not in range"},
+        {"--request-timeout nan", "--request-timeout: Value nan not in range 0.100000 to 600.000000"},
     };
     for (const Case& c : cases) {
         Outcome r = Start(AQ_AQUARIUM_BIN, std::string("--headless ") + c.args);
