@@ -49,6 +49,10 @@ Engine::Engine(EngineConfig config)
     http_ = std::make_unique<HttpClient>(config_.httpTimeout);
 }
 
+std::filesystem::path Engine::assetsDir() const {
+    return config_.assetsDir.empty() ? std::filesystem::path(AQ_ASSET_DIR) : config_.assetsDir;
+}
+
 Engine::~Engine() {
     for (auto* list : {&routines_, &routinesAdded_})
         for (auto& r : *list)
