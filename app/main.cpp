@@ -1,5 +1,6 @@
-// The game's executable. The windowed build is not there yet; --headless runs the game with
-// no window at a fixed frame time.
+// The game's executable: windowed by default; --headless runs the game with no window at a
+// fixed frame time.
+#include "app/desktop_main.h"
 #include "app/headless_demo.h"
 
 #include <CLI/CLI.hpp>
@@ -45,10 +46,17 @@ int main(int argc, char** argv) {
     app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
     app.add_option("--data-dir", dataDir, "Persistent data folder (default: in memory)");
     app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
+    aq::DesktopOptions desk;
+    aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
 
     o.dataDir = dataDir;
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
-    if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
+    if (!headless) {
+        desk.seed = o.seed;
+        desk.dataDir = o.dataDir;
+        desk.assets = o.assets;
+        return aq::RunDesktop(desk, std::cout, std::cerr);
+    }
     return aq::RunHeadlessDemo(o, std::cout);
 }

@@ -1,0 +1,184 @@
+#include "app/desktop_main.h"
+
+#include "content/catalogue.h"
+#include "content/demo_location.h"
+#include "content/location_look.h"
+#include "economy/game_manager.h"
+#include "interface/interface_manager.h"
+#include "platform/backend-sdl/sdl_backend.h"
+#include "platform/engine.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace aq {
+
+namespace {
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/aquarium";
+    return "aquarium-data";
+}
+
+// Resident memory in kilobytes, from the kernel's view of this process.
+long ResidentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Steps through the test script between frames.
+class Script {
+public:
+    explicit Script(const std::string& text) {
+        std::stringstream ss(text);
+        std::string cmd;
+        while (std::getline(ss, cmd, ';'))
+            if (cmd.find_first_not_of(" \t") != std::string::npos) commands_.push_back(cmd);
+    }
+    bool empty() const { return commands_.empty(); }
+
+    // Runs commands until one waits for frames; false once the script asks to quit or fails.
+    bool Run(SdlBackend& window, std::ostream& err, int& exitCode) {
+        if (wait_ > 0) {
+            --wait_;
+            return true;
+        }
+        while (next_ < commands_.size()) {
+            std::istringstream in(commands_[next_++]);
+            std::string op;
+            in >> op;
+            if (op == "frames") {
+                in >> wait_;
+                return true;
+            }
+            if (op == "click") {
+                Vector2 p;
+                in >> p.x >> p.y;
+                Click(window, p);
+                wait_ = 3;
+                return true;
+            }
+            if (op == "press") {
+                std::string name;
+                in >> name;
+                SceneObject* o = SceneObject::Find(name);
+                RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+                if (!rt) return Fail(err, exitCode, "no active widget named " + name);
+                Click(window, rt->screenRect().center());
+                wait_ = 3;
+                return true;
+            }
+            if (op == "shot") {
+                std::string file, why;
+                in >> file;
+                if (!window.Screenshot(file, &why)) return Fail(err, exitCode, why);
+                continue;
+            }
+            if (op == "setint") {
+                std::string key;
+                int v = 0;
+                in >> key >> v;
+                Settings::SetInt(key, v);
+                continue;
+            }
+            if (op == "quit") return false;
+            return Fail(err, exitCode, "unknown script command: " + op);
+        }
+        return true;
+    }
+
+private:
+    static void Click(SdlBackend& window, Vector2 p) {
+        window.QueueMouse(p, false); // the pointer arrives first
+        window.QueueMouse(p, true);
+        window.QueueMouse(p, false);
+    }
+    static bool Fail(std::ostream& err, int& exitCode, const std::string& why) {
+        err << "script: " << why << "\n";
+        exitCode = 1;
+        return false;
+    }
+    std::vector<std::string> commands_;
+    size_t next_ = 0;
+    int wait_ = 0;
+};
+
+} // namespace
+
+void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
+    app.add_flag("--no-vsync", o.noVsync, "Windowed: draw as fast as possible");
+    app.add_flag("--stats", o.stats, "Windowed: print the mean frame time and resident memory on exit");
+    app.add_option("--script", o.script, "Windowed, for tests: commands separated by ';' "
+                                         "(frames N, click X Y, press NAME, shot FILE, setint KEY V, quit)");
+}
+
+int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
+    EngineConfig cfg;
+    cfg.seed = o.seed;
+    cfg.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(cfg.dataDir, ec);
+    if (ec) {
+        err << "cannot create the data folder " << cfg.dataDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    Engine engine(cfg);
+    GameManager::_single = nullptr;
+
+    std::string why;
+    std::unique_ptr<SdlBackend> window = SdlBackend::Open(engine, WindowOptions{}, &why);
+    if (!window) {
+        err << "The windowed game cannot start: " << why << ".\n"
+            << "Without a display, run the game headless: aquarium --headless (see --help).\n";
+        return 2;
+    }
+
+    CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
+    if (!cat.ok) {
+        err << cat.error << "\n";
+        return 1;
+    }
+    for (const auto& p : cat.problems) err << p << "\n";
+    Scene& scene = engine.CreateScene("DemoLocation");
+    engine.SetActiveScene(&scene);
+    DemoLocation loc = BuildDemoLocation(engine, scene, cat.catalogue, 0);
+    DressLocation(engine, scene, loc);
+    Ref<InterfaceManager> im = loc.gameManager ? loc.gameManager->GetComponent<InterfaceManager>() : nullptr;
+    window->onBack = [im] {
+        if (InterfaceManager* m = im.get()) m->CloseAllWin(true);
+    };
+
+    Script script(o.script);
+    int exitCode = 0;
+    long frames = 0;
+    double busy = 0.0;
+    while (window->PollEvents()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.Step(window->FrameTime());
+        if (!script.empty() && !script.Run(*window, err, exitCode)) break;
+        window->Draw();
+        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++frames;
+    }
+    engine.Quit(); // the quit hooks save the game
+    if (o.stats && frames > 0)
+        out << fmt::format("{} frames, {:.2f} ms per frame (step and draw), resident memory {:.1f} MB\n", frames,
+                           busy * 1000.0 / static_cast<double>(frames), static_cast<double>(ResidentKb()) / 1024.0);
+    window.reset(); // remembers the window's place in the stored settings
+    return exitCode;
+}
+
+} // namespace aq

@@ -1,0 +1,28 @@
+#pragma once
+// The look of a location for the windowed build: the water and tank, a sand height field for
+// the ground, rocks and background plants, meshes on the shop's templates (so every bought
+// fish and plant is drawn, coloured per kind and scaled by level, highlighted when selected),
+// a bubble stream, the crowd fish, the camera rig the input drives and the event system that
+// turns clicks into button presses.
+#include "content/demo_location.h"
+#include "platform/ui.h"
+
+#include <cstdint>
+
+namespace aq {
+
+struct LocationLook {
+    uint32_t seed = 7; // rock layout and dunes
+    Color shallow{0.32f, 0.72f, 0.86f, 1.f};
+    Color deep{0.03f, 0.16f, 0.32f, 1.f};
+    Color sand{0.86f, 0.76f, 0.55f, 1.f};
+    int crowd = 10; // crowd fish patrolling the tank
+};
+
+inline constexpr int kAquaLayer = 9;
+inline constexpr const char* kAquaLayerName = "Aqua";
+
+// Call after BuildDemoLocation and before the first frame.
+void DressLocation(Engine& engine, Scene& scene, DemoLocation& location, const LocationLook& look = {});
+
+} // namespace aq
