@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
   fonts-dejavu-core
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth
 )
 
 missing=()
