@@ -1,10 +1,10 @@
 #include "content/location_look.h"
 
 #include "aquarium/fish.h"
-#include "aquarium/input_manager.h"
+#include "interface/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
-#include "aquarium/smooth_camera_orbit.h"
+#include "interface/smooth_camera_orbit.h"
 #include "economy/aqua_object.h"
 #include "economy/game_manager.h"
 #include "platform/animation.h"

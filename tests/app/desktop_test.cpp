@@ -97,7 +97,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(DesktopTest, the_game_scene_is_drawn_and_the_shop_button_opens_the_shop) {
+TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShop) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
     Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " + after.string() +
@@ -114,7 +114,7 @@ TEST_F(DesktopTest, the_game_scene_is_drawn_and_the_shop_button_opens_the_shop) 
     EXPECT_LT(a.Difference(b, 40, 1200, 680, 1265), 3.0) << "the resource bar should stay as it was";
 }
 
-TEST_F(DesktopTest, the_window_placement_is_remembered_in_the_stored_settings) {
+TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     ASSERT_EQ(Windowed("frames 2; quit").code, 0);
     std::ifstream f(dir_ / "data" / "settings.txt");
@@ -124,7 +124,7 @@ TEST_F(DesktopTest, the_window_placement_is_remembered_in_the_stored_settings) {
     EXPECT_NE(text.str().find("WindowHeight"), std::string::npos) << text.str();
 }
 
-TEST_F(DesktopTest, without_a_display_it_says_how_to_run_headless) {
+TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
     Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " + std::string(AQ_GAME_BINARY) +
                   " --data-dir '" + (dir_ / "data").string() + "'");
     EXPECT_EQ(r.code, 2) << r.output;
