@@ -26,7 +26,8 @@ namespace {
 
 std::filesystem::path DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/aquarium";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local/share/aquarium";
     return "aquarium-data";
 }
 
@@ -73,7 +74,8 @@ public:
             }
             if (op == "press") {
                 std::string name;
-                in >> name;
+                std::getline(in >> std::ws, name); // widget names have spaces
+                while (!name.empty() && name.back() == ' ') name.pop_back();
                 SceneObject* o = SceneObject::Find(name);
                 RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
                 if (!rt) return Fail(err, exitCode, "no active widget named " + name);
@@ -121,8 +123,9 @@ private:
 void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
     app.add_flag("--no-vsync", o.noVsync, "Windowed: draw as fast as possible");
     app.add_flag("--stats", o.stats, "Windowed: print the mean frame time and resident memory on exit");
-    app.add_option("--script", o.script, "Windowed, for tests: commands separated by ';' "
-                                         "(frames N, click X Y, press NAME, shot FILE, setint KEY V, quit)");
+    app.add_option("--script", o.script,
+                   "Windowed, for tests: commands separated by ';' "
+                   "(frames N, click X Y, press NAME, shot FILE, setint KEY V, quit)");
 }
 
 int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
@@ -175,8 +178,9 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     }
     engine.Quit(); // the quit hooks save the game
     if (o.stats && frames > 0)
-        out << fmt::format("{} frames, {:.2f} ms per frame (step and draw), resident memory {:.1f} MB\n", frames,
-                           busy * 1000.0 / static_cast<double>(frames), static_cast<double>(ResidentKb()) / 1024.0);
+        out << fmt::format("{} frames, {:.2f} ms per frame (step and draw), resident memory {:.1f} MB\n",
+                           frames, busy * 1000.0 / static_cast<double>(frames),
+                           static_cast<double>(ResidentKb()) / 1024.0);
     window.reset(); // remembers the window's place in the stored settings
     return exitCode;
 }

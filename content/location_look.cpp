@@ -1,12 +1,12 @@
 #include "content/location_look.h"
 
 #include "aquarium/fish.h"
-#include "interface/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
-#include "interface/smooth_camera_orbit.h"
 #include "economy/aqua_object.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
+#include "interface/smooth_camera_orbit.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -51,9 +51,12 @@ public:
 
 protected:
     void Start() override {
-        InvokeRepeating("Emit", [this] {
-            if (ParticleSystem* p = GetComponent<ParticleSystem>()) p->Emit(1 + Random::Range(0, 2));
-        }, 0.f, every);
+        InvokeRepeating(
+            "Emit",
+            [this] {
+                if (ParticleSystem* p = GetComponent<ParticleSystem>()) p->Emit(1 + Random::Range(0, 2));
+            },
+            0.f, every);
     }
 };
 
@@ -75,14 +78,15 @@ void SandHeights(GroundCollider& g, uint32_t seed) {
         for (int i = 0; i < g.resolution; ++i) {
             float x = (static_cast<float>(i) / static_cast<float>(g.resolution - 1) - 0.5f) * g.size.x;
             float z = (static_cast<float>(j) / static_cast<float>(g.resolution - 1) - 0.5f) * g.size.y;
-            float h = 0.35f * std::sin(x * 0.45f + a) * std::cos(z * 0.38f + b) + 0.2f * std::sin(x * 0.9f + z * 0.6f) +
+            float h = 0.35f * std::sin(x * 0.45f + a) * std::cos(z * 0.38f + b) +
+                      0.2f * std::sin(x * 0.9f + z * 0.6f) +
                       0.5f * (z / g.size.y + 0.5f); // rises toward the back
             g.heights[static_cast<size_t>(j * g.resolution + i)] = std::max(h, 0.f) + 0.05f;
         }
 }
 
-SceneObject* Deco(const std::string& name, MeshShape shape, Vector3 at, Vector3 size, Color color, Color accent,
-                  int variant) {
+SceneObject* Deco(const std::string& name, MeshShape shape, Vector3 at, Vector3 size, Color color,
+                  Color accent, int variant) {
     SceneObject* o = SceneObject::Create(name);
     o->transform().setPosition(at);
     o->transform().setEulerAngles(Vector3(0.f, static_cast<float>(variant * 47 % 360), 0.f));
@@ -105,8 +109,8 @@ void DressTemplate(AquaObject& a) {
     Vector3 size{1.f};
     if (a.isFish()) {
         r->shape = MeshShape::Swimmer;
-        r->accent = Lighter(c, 0.55f);
-        size = Vector3(0.9f, 0.9f, 1.1f);
+        r->accent = Lighter(c, 0.3f);
+        size = Vector3(1.4f, 1.4f, 1.7f);
     } else if (kind.rfind("decor/", 0) == 0) {
         r->shape = kind.find("coral") != std::string::npos ? MeshShape::Shell : MeshShape::Rock;
         r->accent = Darker(c, 0.6f);
@@ -118,7 +122,7 @@ void DressTemplate(AquaObject& a) {
         r->color = LerpColor(c, Color{0.2f, 0.7f, 0.3f, 1.f}, 0.55f);
         r->accent = Lighter(c, 0.3f);
         r->variant = a.id;
-        size = Vector3(1.1f, 2.2f, 1.1f);
+        size = Vector3(1.8f, 3.2f, 1.8f);
     }
     r->size = size;
     o.AddComponent<AquaLook>()->baseSize = size;
@@ -146,17 +150,17 @@ SceneObject* CrowdTemplate(uint32_t seed) {
 void CameraRig(InputManager& in) {
     SceneObject* cam = SceneObject::Create("Main Camera");
     cam->tag = "MainCamera";
-    cam->transform().setPosition(Vector3(0.f, 6.5f, -21.f));
-    cam->transform().LookAt(Vector3(0.f, 3.f, 0.f));
+    cam->transform().setPosition(Vector3(0.f, 10.5f, -19.f));
+    cam->transform().LookAt(Vector3(0.f, 2.5f, 0.f));
     Camera* camera = cam->AddComponent<Camera>();
     camera->fieldOfView = 62.f;
     camera->farClipPlane = 200.f;
     cam->AddComponent<CameraBrain>()->blendTime = 1.2f;
     SceneObject* pivot = SceneObject::Create("Cam Target");
-    pivot->transform().setPosition(Vector3(0.f, 3.f, 0.f));
+    pivot->transform().setPosition(Vector3(0.f, 2.5f, 0.f));
     SmoothCameraOrbit* orbit = cam->AddComponent<SmoothCameraOrbit>();
     orbit->target = &pivot->transform();
-    orbit->distance = 21.5f;
+    orbit->distance = 20.6f;
     orbit->minDistance = 6.f;
     orbit->maxDistance = 32.f;
     orbit->yMinLimit = 0;
@@ -206,8 +210,8 @@ void DressLocation(Engine& engine, Scene& scene, DemoLocation& d, const Location
         for (int i = 0; i < 7; ++i) {
             float x = -10.5f + static_cast<float>(i) * 3.5f + rng.Range(-0.8f, 0.8f);
             Color leaf = LerpColor({0.12f, 0.5f, 0.22f, 1}, {0.35f, 0.7f, 0.25f, 1}, rng.Range(0.f, 1.f));
-            Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)}, {1.6f, rng.Range(3.f, 5.f), 1.6f}, leaf,
-                 {0.6f, 0.85f, 0.4f, 1}, i);
+            Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)},
+                 {1.6f, rng.Range(3.f, 5.f), 1.6f}, leaf, {0.6f, 0.85f, 0.4f, 1}, i);
         }
         Deco("Shell", MeshShape::Shell, {-4.5f, 0.2f, -3.5f}, {0.8f, 0.8f, 0.8f}, {0.95f, 0.8f, 0.75f, 1},
              {1.f, 0.65f, 0.55f, 1}, 0);

@@ -20,8 +20,8 @@ SceneObject* Widget(const std::string& name, Transform& parent, Vector2 at = {0.
                     Vector2 size = {100.f, 40.f}) {
     return CreateWidget(name, &parent, at, size);
 }
-Text* Label(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f},
-            Vector2 size = {160.f, 32.f}, int fontSize = 24) {
+Text* Label(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f}, Vector2 size = {160.f, 32.f},
+            int fontSize = 24) {
     Text* t = Widget(name, parent, at, size)->AddComponent<Text>();
     t->fontSize = fontSize;
     return t;
@@ -222,7 +222,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.offStartShop = {-225.f, 0.f};
     im.distShop = 220.f;
     im.buyButtGO = ItemButtonTemplate();
-    OnClick(LabelledButton("ButtonShopClose", shop->transform(), {300.f, 450.f}, "X", {72.f, 72.f}, "ui/button-red"),
+    OnClick(LabelledButton("ButtonShopClose", shop->transform(), {300.f, 450.f}, "X", {72.f, 72.f},
+                           "ui/button-red"),
             [self] {
                 if (InterfaceManager* m = self.get()) m->CloseAllWin(true);
             });
@@ -267,7 +268,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
         if (InterfaceManager* m = self.get()) m->CloseAllWin(true);
     });
     Button* rotLeft = LabelledButton("ButtonRotLeft", bt, {-306.f, 0.f}, "<", {76.f, 76.f}, "ui/button-blue");
-    Button* rotRight = LabelledButton("ButtonRotRight", bt, {-216.f, 0.f}, ">", {76.f, 76.f}, "ui/button-blue");
+    Button* rotRight =
+        LabelledButton("ButtonRotRight", bt, {-216.f, 0.f}, ">", {76.f, 76.f}, "ui/button-blue");
     OnClick(rotLeft, [self] {
         if (InterfaceManager* m = self.get()) m->ClickRot(-45.f);
     });
@@ -323,9 +325,10 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
             scrollBy(true, -0.2f));
     OnClick(LabelledButton("ButtonMembersRight", lt, {322.f, -150.f}, ">", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(true, 0.2f));
-    OnClick(LabelledButton("ButtonListClose", lt, {300.f, 450.f}, "X", {72.f, 72.f}, "ui/button-red"), [self] {
-        if (InterfaceManager* m = self.get()) m->ListAqua(false);
-    });
+    OnClick(LabelledButton("ButtonListClose", lt, {300.f, 450.f}, "X", {72.f, 72.f}, "ui/button-red"),
+            [self] {
+                if (InterfaceManager* m = self.get()) m->ListAqua(false);
+            });
     auto filter = [&](const std::string& name, Vector2 at, void (InterfaceManager::*op)(bool)) {
         SceneObject* o = Widget(name, lt, at, {200.f, 64.f});
         Skin(o, "ui/tile");
@@ -338,9 +341,10 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     };
     filter("ToggleFish", {-230.f, 450.f}, &InterfaceManager::ListAqFiltrFish);
     filter("ToggleObjects", {-10.f, 450.f}, &InterfaceManager::ListAqFiltrObject);
-    OnClick(LabelledButton("ButtonList", root, {110.f, 78.f}, "List", {184.f, 96.f}, "ui/button-blue"), [self] {
-        if (InterfaceManager* m = self.get()) m->ListAqua(true);
-    });
+    OnClick(LabelledButton("ButtonList", root, {110.f, 78.f}, "List", {184.f, 96.f}, "ui/button-blue"),
+            [self] {
+                if (InterfaceManager* m = self.get()) m->ListAqua(true);
+            });
 
     // ---- popups and notifications (last, so they draw on top)
     SceneObject* popups = Widget("Popups", root, {kWidth * 0.5f, kHeight * 0.5f}, {kWidth, kHeight});

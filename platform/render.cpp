@@ -18,12 +18,24 @@ Color NameColor(std::string_view name) {
     const float x = c * (1.f - std::fabs(std::fmod(hue, 2.f) - 1.f));
     float r = 0.f, g = 0.f, b = 0.f;
     switch (static_cast<int>(hue)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     const float m = v - c;
     return {r + m, g + m, b + m, 1.f};

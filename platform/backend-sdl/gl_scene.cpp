@@ -84,13 +84,15 @@ Mesh Upload(const std::vector<Vertex>& v, const std::vector<unsigned>& idx, GLen
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+                 GL_STATIC_DRAW);
     glGenBuffers(1, &m.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(unsigned)), idx.data(),
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, pos)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, normal)));
@@ -127,8 +129,9 @@ Mesh SphereMesh(int rings, int segments, float lumps, int seed, float flatten = 
     const float a = Hash1(seed) * 6.f, b = Hash1(seed + 7) * 6.f, c = Hash1(seed + 13) * 6.f;
     auto radius = [&](glm::vec3 d) {
         if (lumps <= 0.f) return 0.5f;
-        return 0.5f * (1.f + lumps * (0.5f * std::sin(d.x * 3.1f + a) * std::sin(d.z * 2.7f + b) +
-                                      0.35f * std::sin(d.y * 4.3f + c) + 0.2f * std::sin((d.x + d.z) * 6.f + a)));
+        return 0.5f *
+               (1.f + lumps * (0.5f * std::sin(d.x * 3.1f + a) * std::sin(d.z * 2.7f + b) +
+                               0.35f * std::sin(d.y * 4.3f + c) + 0.2f * std::sin((d.x + d.z) * 6.f + a)));
     };
     for (int r = 0; r <= rings; ++r) {
         float th = static_cast<float>(r) / static_cast<float>(rings) * kPi;
@@ -142,7 +145,8 @@ Mesh SphereMesh(int rings, int segments, float lumps, int seed, float flatten = 
     }
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            unsigned i0 = static_cast<unsigned>(r * (segments + 1) + s), i1 = i0 + static_cast<unsigned>(segments + 1);
+            unsigned i0 = static_cast<unsigned>(r * (segments + 1) + s),
+                     i1 = i0 + static_cast<unsigned>(segments + 1);
             idx.insert(idx.end(), {i0, i1, i0 + 1, i0 + 1, i1, i1 + 1});
         }
     // Normals from the faces, so lumps shade as lumps.
@@ -266,7 +270,8 @@ Mesh ShellMesh() {
             float ph = static_cast<float>(s) / static_cast<float>(seg) * 2.f * kPi;
             float rib = 1.f + 0.08f * std::sin(ph * 12.f) * std::sin(th * 2.f);
             glm::vec3 d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
-            v.push_back({d * 0.5f * rib * glm::vec3(1.f, 0.7f, 1.f), d, {0.f, 0.5f + 0.5f * std::sin(ph * 12.f)}});
+            v.push_back(
+                {d * 0.5f * rib * glm::vec3(1.f, 0.7f, 1.f), d, {0.f, 0.5f + 0.5f * std::sin(ph * 12.f)}});
         }
     }
     for (int r = 0; r < rings; ++r)
@@ -290,8 +295,8 @@ Mesh GroundMesh(const GroundCollider& g, Vector2 fallbackHalf) {
             float x = -half.x + 2.f * half.x * static_cast<float>(i) / n;
             float z = -half.y + 2.f * half.y * static_cast<float>(j) / n;
             const float e = 0.05f;
-            glm::vec3 nrm = glm::normalize(glm::vec3(height(x - e, z) - height(x + e, z), 2.f * e,
-                                                     height(x, z - e) - height(x, z + e)));
+            glm::vec3 nrm = glm::normalize(
+                glm::vec3(height(x - e, z) - height(x + e, z), 2.f * e, height(x, z - e) - height(x, z + e)));
             v.push_back({{x, height(x, z), z}, nrm, {0.f, 0.f}});
         }
     for (int j = 0; j < n; ++j)
@@ -324,12 +329,14 @@ void main() {
 })";
 
 // Shared by the lit and backdrop shaders: value noise and the caustic pattern.
-#define AQ_NOISE_GLSL                                                                               \
-    "float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }\n"            \
-    "float noise(vec2 p) { vec2 i = floor(p), f = fract(p); vec2 u = f * f * (3.0 - 2.0 * f);\n"       \
-    "  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y); }\n" \
-    "float caustic(vec2 p, float t) {\n"                                                              \
-    "  float a = noise(p + vec2(t * 0.31, t * 0.23)); float b = noise(p * 1.37 - vec2(t * 0.27, -t * 0.19) + a);\n" \
+#define AQ_NOISE_GLSL                                                                                        \
+    "float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }\n"                   \
+    "float noise(vec2 p) { vec2 i = floor(p), f = fract(p); vec2 u = f * f * (3.0 - 2.0 * f);\n"             \
+    "  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), " \
+    "u.x), u.y); }\n"                                                                                        \
+    "float caustic(vec2 p, float t) {\n"                                                                     \
+    "  float a = noise(p + vec2(t * 0.31, t * 0.23)); float b = noise(p * 1.37 - vec2(t * 0.27, -t * 0.19) " \
+    "+ a);\n"                                                                                                \
     "  float c = 1.0 - abs(a - b) * 2.6; return pow(clamp(c, 0.0, 1.0), 7.0); }\n"
 
 const char* kLitFs = "#version 330 core\n" AQ_NOISE_GLSL R"(
@@ -363,7 +370,7 @@ void main() {
         alpha = 0.15 + 0.75 * rim; lit = mix(uShallow, vec3(1.0), 0.5 + 0.5 * rim);
     }
     float pulse = 0.6 + 0.4 * sin(uTime * 6.0);
-    lit += uHighlight * (rim * 1.4 * pulse + 0.12) * vec3(1.0, 0.92, 0.45);
+    lit += uHighlight * (rim * 0.7 * pulse + 0.05) * vec3(1.0, 0.92, 0.45);
     float d = length(uCamPos - vWorld);
     float fog = clamp(1.0 - exp(-d * uFog), 0.0, 0.85);
     vec3 water = mix(uShallow, uDeep, depth * 0.8 + 0.2);
@@ -444,8 +451,9 @@ struct GlScene::Impl {
                        {{-0.5f, 0, 0.5f}, {0, 1, 0}, {}},
                        {{0.5f, 0, 0.5f}, {0, 1, 0}, {}}},
                       {0, 1, 2, 1, 3, 2});
-        screen = Upload({{{-1, -1, 0}, {}, {}}, {{1, -1, 0}, {}, {}}, {{-1, 1, 0}, {}, {}}, {{1, 1, 0}, {}, {}}},
-                        {0, 1, 2, 1, 3, 2});
+        screen =
+            Upload({{{-1, -1, 0}, {}, {}}, {{1, -1, 0}, {}, {}}, {{-1, 1, 0}, {}, {}}, {{1, 1, 0}, {}, {}}},
+                   {0, 1, 2, 1, 3, 2});
     }
     ~Impl() {
         for (Mesh* m : {&sphere, &box, &swimmer, &shell, &quad, &screen}) Free(*m);
@@ -461,12 +469,18 @@ struct GlScene::Impl {
 
     const Mesh& MeshFor(const MeshRenderer& r) const {
         switch (r.shape) {
-        case MeshShape::Box: return box;
-        case MeshShape::Sphere: return sphere;
-        case MeshShape::Rock: return rocks[static_cast<unsigned>(r.variant) % 4u];
-        case MeshShape::Swimmer: return swimmer;
-        case MeshShape::Blades: return blades[static_cast<unsigned>(r.variant) % 4u];
-        case MeshShape::Shell: return shell;
+        case MeshShape::Box:
+            return box;
+        case MeshShape::Sphere:
+            return sphere;
+        case MeshShape::Rock:
+            return rocks[static_cast<unsigned>(r.variant) % 4u];
+        case MeshShape::Swimmer:
+            return swimmer;
+        case MeshShape::Blades:
+            return blades[static_cast<unsigned>(r.variant) % 4u];
+        case MeshShape::Shell:
+            return shell;
         }
         return box;
     }
@@ -511,9 +525,12 @@ struct GlScene::Impl {
             long fresh = std::min<long>(p->emittedCount() - seen, 12);
             seen = p->emittedCount();
             for (long i = 0; i < fresh; ++i) {
-                int k = static_cast<int>(bubbles.size() + static_cast<size_t>(i) + static_cast<size_t>(lastFrame));
-                glm::vec3 jitter((Hash1(k) - 0.5f) * 0.3f, (Hash1(k + 1) - 0.5f) * 0.2f, (Hash1(k + 2) - 0.5f) * 0.3f);
-                bubbles.push_back({p->lastEmitPosition() + jitter, 0.05f + 0.08f * Hash1(k + 3), Hash1(k + 4) * 6.f, 0.f});
+                int k = static_cast<int>(bubbles.size() + static_cast<size_t>(i) +
+                                         static_cast<size_t>(lastFrame));
+                glm::vec3 jitter((Hash1(k) - 0.5f) * 0.3f, (Hash1(k + 1) - 0.5f) * 0.2f,
+                                 (Hash1(k + 2) - 0.5f) * 0.3f);
+                bubbles.push_back(
+                    {p->lastEmitPosition() + jitter, 0.05f + 0.08f * Hash1(k + 3), Hash1(k + 4) * 6.f, 0.f});
             }
         }
         for (Bubble& b : bubbles) {
@@ -522,7 +539,8 @@ struct GlScene::Impl {
             b.pos.x += std::sin(b.age * 3.f + b.phase) * dt * 0.25f;
         }
         std::erase_if(bubbles, [&](const Bubble& b) { return b.pos.y > surfaceY || b.age > 12.f; });
-        if (bubbles.size() > 600) bubbles.erase(bubbles.begin(), bubbles.begin() + static_cast<long>(bubbles.size() - 600));
+        if (bubbles.size() > 600)
+            bubbles.erase(bubbles.begin(), bubbles.begin() + static_cast<long>(bubbles.size() - 600));
     }
 
     Mesh& GroundFor(GroundCollider& g, Vector2 fallbackHalf) {
@@ -559,9 +577,12 @@ void GlScene::Draw(Engine& engine, float aspect) {
         if (!o.activeInHierarchy()) return true;
         for (const auto& c : o.components()) {
             if (!c->isActiveAndEnabled()) continue;
-            if (auto* m = dynamic_cast<MeshRenderer*>(c.get())) meshes.push_back(m);
-            else if (auto* g = dynamic_cast<GroundCollider*>(c.get())) grounds.push_back(g);
-            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) particles.push_back(p);
+            if (auto* m = dynamic_cast<MeshRenderer*>(c.get()))
+                meshes.push_back(m);
+            else if (auto* g = dynamic_cast<GroundCollider*>(c.get()))
+                grounds.push_back(g);
+            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get()))
+                particles.push_back(p);
             else if (auto* w = dynamic_cast<WaterLook*>(c.get()); w && !look) {
                 look = w;
                 lookAt = &o.transform();
@@ -615,7 +636,8 @@ void GlScene::Draw(Engine& engine, float aspect) {
     s.SetLook(*look, surfaceY, floorY, time, eye);
     const Vector2 tankHalf(look->tankSize.x * 0.5f, look->tankSize.z * 0.5f);
     for (GroundCollider* g : grounds) {
-        glm::mat4 m = glm::translate(glm::mat4(1.f), g->transform().position()) * glm::toMat4(g->transform().rotation());
+        glm::mat4 m = glm::translate(glm::mat4(1.f), g->transform().position()) *
+                      glm::toMat4(g->transform().rotation());
         s.DrawLit(s.GroundFor(*g, tankHalf), m, 6, look->sand, look->sand, 0.f, 0.f, 0.f);
     }
     for (MeshRenderer* r : meshes) {
@@ -633,7 +655,8 @@ void GlScene::Draw(Engine& engine, float aspect) {
     GroundCollider* ground = grounds.empty() ? nullptr : grounds.front();
     for (MeshRenderer* r : meshes) {
         if (!r->castShadow) continue;
-        glm::vec3 p = r->transform().position() + r->transform().rotation() * (r->offset * r->transform().lossyScale());
+        glm::vec3 p =
+            r->transform().position() + r->transform().rotation() * (r->offset * r->transform().lossyScale());
         float gy = floorY;
         if (ground) {
             glm::vec3 local = p - ground->transform().position();
@@ -667,11 +690,14 @@ void GlScene::Draw(Engine& engine, float aspect) {
     slab(centre - glm::vec3(half.x, 0, 0), {th, half.y * 2, half.z * 2}, pane);
     slab(centre + glm::vec3(half.x, 0, 0), {th, half.y * 2, half.z * 2}, pane);
     for (int sx : {-1, 1})
-        for (int sz : {-1, 1}) slab(centre + glm::vec3(sx * half.x, 0, sz * half.z), {th * 2, half.y * 2, th * 2}, edge);
+        for (int sz : {-1, 1})
+            slab(centre + glm::vec3(sx * half.x, 0, sz * half.z), {th * 2, half.y * 2, th * 2}, edge);
     for (int sy : {-1, 1})
-        for (int sz : {-1, 1}) slab(centre + glm::vec3(0, sy * half.y, sz * half.z), {half.x * 2, th * 2, th * 2}, edge);
+        for (int sz : {-1, 1})
+            slab(centre + glm::vec3(0, sy * half.y, sz * half.z), {half.x * 2, th * 2, th * 2}, edge);
     for (int sy : {-1, 1})
-        for (int sx : {-1, 1}) slab(centre + glm::vec3(sx * half.x, sy * half.y, 0), {th * 2, th * 2, half.z * 2}, edge);
+        for (int sx : {-1, 1})
+            slab(centre + glm::vec3(sx * half.x, sy * half.y, 0), {th * 2, th * 2, half.z * 2}, edge);
     // The surface seen from below: a bright sheet.
     slab(centre + glm::vec3(0, half.y, 0), {half.x * 2, 0.01f, half.z * 2}, {0.8f, 0.95f, 1.f, 0.12f});
     glDepthMask(GL_TRUE);

@@ -67,18 +67,30 @@ SDL_Surface* MakeIcon() {
 
 KeyCode KeyOf(SDL_Keycode k) {
     switch (k) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_s: return KeyCode::S;
-    case SDLK_l: return KeyCode::L;
-    case SDLK_i: return KeyCode::I;
-    case SDLK_q: return KeyCode::Q;
-    case SDLK_e: return KeyCode::E;
-    case SDLK_d: return KeyCode::D;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_RETURN: return KeyCode::Return;
-    default: return KeyCode::None;
+    case SDLK_SPACE:
+        return KeyCode::Space;
+    case SDLK_s:
+        return KeyCode::S;
+    case SDLK_l:
+        return KeyCode::L;
+    case SDLK_i:
+        return KeyCode::I;
+    case SDLK_q:
+        return KeyCode::Q;
+    case SDLK_e:
+        return KeyCode::E;
+    case SDLK_d:
+        return KeyCode::D;
+    case SDLK_LALT:
+        return KeyCode::LeftAlt;
+    case SDLK_LCTRL:
+        return KeyCode::LeftControl;
+    case SDLK_ESCAPE:
+        return KeyCode::Escape;
+    case SDLK_RETURN:
+        return KeyCode::Return;
+    default:
+        return KeyCode::None;
     }
 }
 
@@ -93,7 +105,7 @@ struct SdlBackend::Impl {
     ImFont* font = nullptr;
     bool imgui = false;
 
-    std::deque<MouseEvent> mouse;     // waiting mouse presses, releases and moves
+    std::deque<MouseEvent> mouse; // waiting mouse presses, releases and moves
     bool mouseDown = false;
     Vector2 mouseAt{0.f};
     std::map<SDL_FingerID, int> fingers; // SDL's finger ids to ours
@@ -215,7 +227,8 @@ struct SdlBackend::Impl {
         Input& in = engine->input();
         if (f.type == SDL_FINGERDOWN) {
             int id = 0;
-            while (std::any_of(fingers.begin(), fingers.end(), [&](auto& kv) { return kv.second == id; })) ++id;
+            while (std::any_of(fingers.begin(), fingers.end(), [&](auto& kv) { return kv.second == id; }))
+                ++id;
             fingers[f.fingerId] = id;
             in.beginTouch(id, p);
             return;
@@ -254,7 +267,8 @@ SdlBackend::~SdlBackend() {
     impl_->StorePlacement();
 }
 
-std::unique_ptr<SdlBackend> SdlBackend::Open(Engine& engine, const WindowOptions& options, std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::Open(Engine& engine, const WindowOptions& options,
+                                             std::string* error) {
     auto fail = [&](std::string why) -> std::unique_ptr<SdlBackend> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -298,8 +312,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(Engine& engine, const WindowOptions
     impl->scene = std::make_unique<GlScene>();
     std::string why;
     if (!impl->scene->ok(&why)) return fail("the scene shaders do not build: " + why);
-    Log::Info(std::string("window: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    Log::Info(std::string("window: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+              " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 
@@ -310,7 +324,9 @@ bool SdlBackend::PollEvents() {
         ImGui_ImplSDL2_ProcessEvent(&e);
         Input& in = s.engine->input();
         switch (e.type) {
-        case SDL_QUIT: closing_ = true; break;
+        case SDL_QUIT:
+            closing_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing_ = true;
             break;
@@ -328,10 +344,14 @@ bool SdlBackend::PollEvents() {
             else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE)
                 in.setMouseButton(e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, e.type == SDL_MOUSEBUTTONDOWN);
             break;
-        case SDL_MOUSEWHEEL: in.addScroll(static_cast<float>(e.wheel.y)); break;
+        case SDL_MOUSEWHEEL:
+            in.addScroll(static_cast<float>(e.wheel.y));
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: s.Touch(e.tfinger); break;
+        case SDL_FINGERUP:
+            s.Touch(e.tfinger);
+            break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) s.ToggleFullscreen();
             if (KeyCode k = KeyOf(e.key.keysym.sym); k != KeyCode::None) in.setKeyDown(k, true);
@@ -343,7 +363,8 @@ bool SdlBackend::PollEvents() {
                 if (k == KeyCode::Escape) s.Back(onBack);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     s.FeedMouse();
@@ -356,7 +377,8 @@ float SdlBackend::FrameTime() {
     const Uint64 now = SDL_GetPerformanceCounter();
     float dt = 1.f / 60.f;
     if (s.lastCounter != 0)
-        dt = static_cast<float>(static_cast<double>(now - s.lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        dt = static_cast<float>(static_cast<double>(now - s.lastCounter) /
+                                static_cast<double>(SDL_GetPerformanceFrequency()));
     s.lastCounter = now;
     return std::clamp(dt, 0.0005f, 0.1f);
 }
@@ -383,13 +405,15 @@ void Render(SdlBackend::Impl& s) {
     glViewport(0, 0, dw, dh);
     glClearColor(0.015f, 0.03f, 0.06f, 1.f); // the margins beside the portrait view
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const int vx = static_cast<int>(std::lround(map.originX * px)), vy = static_cast<int>(std::lround(map.originY * px));
+    const int vx = static_cast<int>(std::lround(map.originX * px)),
+              vy = static_cast<int>(std::lround(map.originY * px));
     const int vw = static_cast<int>(std::lround(static_cast<float>(s.options.layoutWidth) * map.scale * px));
     const int vh = static_cast<int>(std::lround(static_cast<float>(s.options.layoutHeight) * map.scale * px));
     glViewport(vx, dh - vy - vh, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, dh - vy - vh, vw, vh);
-    s.scene->Draw(*s.engine, static_cast<float>(s.options.layoutWidth) / static_cast<float>(s.options.layoutHeight));
+    s.scene->Draw(*s.engine,
+                  static_cast<float>(s.options.layoutWidth) / static_cast<float>(s.options.layoutHeight));
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, dw, dh);
 
@@ -434,7 +458,8 @@ bool SdlBackend::Screenshot(const std::filesystem::path& png, std::string* error
     const size_t stride = static_cast<size_t>(w) * 3;
     std::vector<uint8_t> flipped(rows.size());
     for (int y = 0; y < h; ++y)
-        std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride, flipped.data() + static_cast<size_t>(y) * stride);
+        std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride,
+                    flipped.data() + static_cast<size_t>(y) * stride);
     if (!stbi_write_png(png.string().c_str(), w, h, 3, flipped.data(), static_cast<int>(stride))) {
         if (error) *error = "cannot write " + png.string();
         return false;

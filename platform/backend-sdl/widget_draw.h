@@ -13,7 +13,9 @@ struct LayoutMapping {
     float originX = 0.f, originY = 0.f; // window pixels of the layout's top-left corner
     float scale = 1.f;                  // window pixels per layout pixel
     float layoutHeight = 1280.f;
-    Vector2 ToWindow(Vector2 p) const { return {originX + p.x * scale, originY + (layoutHeight - p.y) * scale}; }
+    Vector2 ToWindow(Vector2 p) const {
+        return {originX + p.x * scale, originY + (layoutHeight - p.y) * scale};
+    }
 };
 
 // Draws all canvases into `list`. `pointer` is the pointer in layout pixels and `pressed`

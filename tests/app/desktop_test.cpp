@@ -32,7 +32,8 @@ struct Picture {
     // The pixel at a point of the portrait layout (origin bottom left), as the window maps it.
     const unsigned char* At(float lx, float ly) const {
         const float s = std::min(static_cast<float>(w) / kLayoutW, static_cast<float>(h) / kLayoutH);
-        const float ox = (static_cast<float>(w) - kLayoutW * s) * 0.5f, oy = (static_cast<float>(h) - kLayoutH * s) * 0.5f;
+        const float ox = (static_cast<float>(w) - kLayoutW * s) * 0.5f,
+                    oy = (static_cast<float>(h) - kLayoutH * s) * 0.5f;
         int x = static_cast<int>(ox + lx * s), y = static_cast<int>(oy + (kLayoutH - ly) * s);
         return px.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
     }
@@ -42,7 +43,8 @@ struct Picture {
         for (float y = y0; y < y1; y += (y1 - y0) / 10.f)
             for (float x = x0; x < x1; x += (x1 - x0) / 10.f) {
                 const unsigned char* p = At(x, y);
-                if (std::abs(p[0] - kClear[0]) + std::abs(p[1] - kClear[1]) + std::abs(p[2] - kClear[2]) > 12) ++n;
+                if (std::abs(p[0] - kClear[0]) + std::abs(p[1] - kClear[1]) + std::abs(p[2] - kClear[2]) > 12)
+                    ++n;
             }
         return n;
     }
@@ -90,18 +92,24 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // Under the sanitizers the window's system libraries (the session bus client, the software
+    // renderer's compiled shaders) keep allocations to exit that are not ours; address and
+    // behaviour errors still abort the run.
     Outcome Windowed(const std::string& script) {
-        return Shell("timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(AQ_GAME_BINARY) +
-                     " --data-dir '" + (dir_ / "data").string() + "' --script '" + script + "'");
+        return Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+                     "1280x1024x24' " +
+                     std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
+                     "' --script '" + script + "'");
     }
     fs::path dir_;
 };
 
 TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShop) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
-    Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " + after.string() +
-                     "; quit");
+    Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
+                         after.string() + "; quit");
     ASSERT_EQ(r.code, 0) << r.output;
     Picture a(before), b(after);
     ASSERT_TRUE(a.px && b.px) << r.output;
@@ -115,7 +123,8 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShop) {
 }
 
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     ASSERT_EQ(Windowed("frames 2; quit").code, 0);
     std::ifstream f(dir_ / "data" / "settings.txt");
     std::stringstream text;
@@ -125,8 +134,8 @@ TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
 }
 
 TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
-    Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " + std::string(AQ_GAME_BINARY) +
-                  " --data-dir '" + (dir_ / "data").string() + "'");
+    Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " +
+                      std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() + "'");
     EXPECT_EQ(r.code, 2) << r.output;
     EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
 }
