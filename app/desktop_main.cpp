@@ -72,6 +72,16 @@ public:
                 wait_ = 3;
                 return true;
             }
+            if (op == "drag") {
+                Vector2 a, b;
+                in >> a.x >> a.y >> b.x >> b.y;
+                window.QueueMouse(a, false);
+                for (int i = 0; i <= 8; ++i)
+                    window.QueueMouse(a + (b - a) * (static_cast<float>(i) / 8.f), true);
+                window.QueueMouse(b, false);
+                wait_ = 12;
+                return true;
+            }
             if (op == "press") {
                 std::string name;
                 std::getline(in >> std::ws, name); // widget names have spaces
@@ -125,7 +135,7 @@ void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
     app.add_flag("--stats", o.stats, "Windowed: print the mean frame time and resident memory on exit");
     app.add_option("--script", o.script,
                    "Windowed, for tests: commands separated by ';' "
-                   "(frames N, click X Y, press NAME, shot FILE, setint KEY V, quit)");
+                   "(frames N, click X Y, drag X0 Y0 X1 Y1, press NAME, shot FILE, setint KEY V, quit)");
 }
 
 int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {

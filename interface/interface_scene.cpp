@@ -213,12 +213,18 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     SceneObject* shop = Widget("Shop", root, {360.f, 650.f}, {700.f, 1000.f});
     Skin(shop, "ui/panel");
     im.shopGO = shop;
-    SceneObject* fishRow = Widget("ContentFish", shop->transform(), {0.f, 200.f}, {680.f, 320.f});
-    fishRow->AddComponent<ScrollRect>()->vertical = false;
-    im.contentShopFish = &fishRow->transform();
-    SceneObject* grassRow = Widget("ContentGrass", shop->transform(), {0.f, -200.f}, {680.f, 320.f});
-    grassRow->AddComponent<ScrollRect>()->vertical = false;
-    im.contentShopGrass = &grassRow->transform();
+    // Each row scrolls sideways inside its own view on the panel.
+    auto row = [&](const char* view, const char* content, float y) {
+        SceneObject* v = Widget(view, shop->transform(), {0.f, y}, {680.f, 320.f});
+        SceneObject* c = Widget(content, shop->transform(), {0.f, y}, {680.f, 320.f});
+        ScrollRect* s = shop->AddComponent<ScrollRect>();
+        s->vertical = false;
+        s->viewport = v->GetComponent<RectTransform>();
+        s->content = c->GetComponent<RectTransform>();
+        return &c->transform();
+    };
+    im.contentShopFish = row("FishView", "ContentFish", 200.f);
+    im.contentShopGrass = row("GrassView", "ContentGrass", -200.f);
     im.offStartShop = {-225.f, 0.f};
     im.distShop = 220.f;
     im.buyButtGO = ItemButtonTemplate();
@@ -298,12 +304,16 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     Transform& lt = list->transform();
     SceneObject* groups = Widget("Groups", lt, {0.f, 250.f}, {600.f, 200.f});
     im.scroll = groups->AddComponent<ScrollRect>();
+    im.scroll->vertical = false;
     SceneObject* groupContent = Widget("GroupContent", groups->transform(), {0.f, 0.f}, {600.f, 200.f});
+    groupContent->AddComponent<LayoutGroup>();
     im.scroll->content = groupContent->GetComponent<RectTransform>();
     im.fishGroupTr = &groupContent->transform();
-    SceneObject* members = Widget("Members", lt, {0.f, -150.f}, {600.f, 420.f});
+    SceneObject* members = Widget("Members", lt, {0.f, -50.f}, {600.f, 200.f});
     im.scrollList = members->AddComponent<ScrollRect>();
-    SceneObject* memberContent = Widget("MemberContent", members->transform(), {0.f, 0.f}, {600.f, 420.f});
+    im.scrollList->vertical = false;
+    SceneObject* memberContent = Widget("MemberContent", members->transform(), {0.f, 0.f}, {600.f, 200.f});
+    memberContent->AddComponent<LayoutGroup>();
     im.scrollList->content = memberContent->GetComponent<RectTransform>();
     im.fishListTr = &memberContent->transform();
     im.fishIconPref = ListTileTemplate();
@@ -321,9 +331,9 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
             scrollBy(false, -0.2f));
     OnClick(LabelledButton("ButtonGroupsRight", lt, {322.f, 250.f}, ">", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(false, 0.2f));
-    OnClick(LabelledButton("ButtonMembersLeft", lt, {-322.f, -150.f}, "<", {48.f, 96.f}, "ui/button-blue"),
+    OnClick(LabelledButton("ButtonMembersLeft", lt, {-322.f, -50.f}, "<", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(true, -0.2f));
-    OnClick(LabelledButton("ButtonMembersRight", lt, {322.f, -150.f}, ">", {48.f, 96.f}, "ui/button-blue"),
+    OnClick(LabelledButton("ButtonMembersRight", lt, {322.f, -50.f}, ">", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(true, 0.2f));
     OnClick(LabelledButton("ButtonListClose", lt, {300.f, 450.f}, "X", {72.f, 72.f}, "ui/button-red"),
             [self] {

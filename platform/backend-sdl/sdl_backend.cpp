@@ -39,6 +39,7 @@ constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaV
 struct MouseEvent {
     Vector2 layout;
     bool down;
+    bool scripted = false; // a driver's event takes a frame of its own, as its script intends
 };
 
 // The window's icon, drawn in code: an orange fish on a round patch of water.
@@ -253,7 +254,7 @@ struct SdlBackend::Impl {
             mouse.pop_front();
             mouseAt = e.layout;
             mouseDown = e.down;
-            if (change) break;
+            if (change || e.scripted) break;
         }
         if (!fingers.empty()) return; // a touch screen drives the touches itself
         in.setMouseButton(0, mouseDown);
@@ -384,7 +385,7 @@ float SdlBackend::FrameTime() {
 }
 
 void SdlBackend::QueueMouse(Vector2 layoutPoint, bool down) {
-    impl_->mouse.push_back({layoutPoint, down});
+    impl_->mouse.push_back({layoutPoint, down, true});
 }
 
 float SdlBackend::layoutScale() const {

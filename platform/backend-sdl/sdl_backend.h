@@ -52,7 +52,7 @@ public:
     bool Screenshot(const std::filesystem::path& png, std::string* error = nullptr);
 
     // ---- drivers: the mouse as a script moves it, in layout pixels; applied in order by the
-    // next PollEvents calls, one press or release per frame as a real mouse gives them.
+    // next PollEvents calls, one event per frame.
     void QueueMouse(Vector2 layoutPoint, bool down);
     void Close() { closing_ = true; }
 

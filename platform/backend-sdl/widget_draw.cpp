@@ -53,7 +53,8 @@ struct Ctx {
     const LayoutMapping& map;
     Vector2 pointer;
     bool pressed;
-    Selectable* under = nullptr; // the control a press at the pointer reaches
+    Selectable* under = nullptr;          // the control a press at the pointer reaches
+    std::vector<const ScrollRect*> views; // scrolled contents are clipped to their views
 };
 
 struct Box {
@@ -415,8 +416,15 @@ void DrawNode(Ctx& x, SceneObject& o, Look look) {
     }
     // Children of a pressed button move with it; other looks belong to the control alone.
     Look child = look;
-    const bool clip = rt && o.GetComponent<ScrollRect>();
-    if (clip) x.dl.PushClipRect(b.a, b.b, true);
+    const ScrollRect* view = nullptr;
+    for (const ScrollRect* v : x.views)
+        if (v->content.get() && &v->content->gameObject() == &o) view = v;
+    const bool clip = view != nullptr;
+    if (clip) {
+        Rect r = view->viewRect();
+        Vector2 tl = x.map.ToWindow({r.x, r.y + r.height}), br = x.map.ToWindow({r.x + r.width, r.y});
+        x.dl.PushClipRect({tl.x, tl.y}, {br.x, br.y}, true);
+    }
     for (Transform* c : o.transform().children()) {
         Look k = child;
         if (!look.pressed) k.pressed = false;
@@ -428,8 +436,9 @@ void DrawNode(Ctx& x, SceneObject& o, Look look) {
 } // namespace
 
 void DrawWidgets(ImDrawList& list, ImFont& font, const LayoutMapping& map, Vector2 pointer, bool pressed) {
-    Ctx x{list, font, map, pointer, pressed};
+    Ctx x{list, font, map, pointer, pressed, nullptr, {}};
     x.under = EventSystem::SelectableAt(pointer);
+    for (const ScrollRect* v : Engine::current().FindObjectsOfType<ScrollRect>()) x.views.push_back(v);
     std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
