@@ -150,7 +150,7 @@ SceneObject* CrowdTemplate(uint32_t seed) {
 void CameraRig(InputManager& in) {
     SceneObject* cam = SceneObject::Create("Main Camera");
     cam->tag = "MainCamera";
-    cam->transform().setPosition(Vector3(0.f, 10.5f, -19.f));
+    cam->transform().setPosition(Vector3(0.f, 12.5f, -16.5f));
     cam->transform().LookAt(Vector3(0.f, 2.5f, 0.f));
     Camera* camera = cam->AddComponent<Camera>();
     camera->fieldOfView = 62.f;

@@ -640,6 +640,15 @@ void GlScene::Draw(Engine& engine, float aspect) {
                       glm::toMat4(g->transform().rotation());
         s.DrawLit(s.GroundFor(*g, tankHalf), m, 6, look->sand, look->sand, 0.f, 0.f, 0.f);
     }
+    // The tank's stand under the floor, so the view below the sand's front edge is the tank's
+    // base rather than open water.
+    {
+        const glm::vec3 base = tankCentre + glm::vec3(0.f, -1.6f, 0.f);
+        glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), base),
+                                 glm::vec3(look->tankSize.x + 0.8f, 3.2f, look->tankSize.z + 0.8f));
+        const Color stand{0.16f, 0.2f, 0.24f, 1.f};
+        s.DrawLit(s.box, m, 0, stand, stand, 0.f, 0.f, 0.f);
+    }
     for (MeshRenderer* r : meshes) {
         const float phase = Hash1(static_cast<int>(reinterpret_cast<uintptr_t>(r) >> 4)) * 6.28f;
         s.DrawLit(s.MeshFor(*r), ModelOf(r->transform(), r), static_cast<int>(r->shape), r->color, r->accent,
