@@ -1,12 +1,14 @@
 #include "app/desktop_main.h"
 
 #include "content/catalogue.h"
-#include "content/demo_location.h"
+#include "content/game_scenes.h"
 #include "content/location_look.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
+#include "persistence/save_load_manager.h"
 #include "platform/backend-sdl/sdl_backend.h"
 #include "platform/engine.h"
+#include "platform/http.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
 
@@ -23,13 +25,6 @@
 namespace aq {
 
 namespace {
-
-std::filesystem::path DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local/share/aquarium";
-    return "aquarium-data";
-}
 
 // Resident memory in kilobytes, from the kernel's view of this process.
 long ResidentKb() {
@@ -139,17 +134,23 @@ void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
 }
 
 int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
-    EngineConfig cfg;
-    cfg.seed = o.seed;
-    cfg.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(cfg.dataDir, ec);
-    if (ec) {
-        err << "cannot create the data folder " << cfg.dataDir << ": " << ec.message() << "\n";
+    if (o.dataDir.empty()) {
+        err << "no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)\n";
         return 1;
     }
+    std::error_code ec;
+    std::filesystem::create_directories(o.dataDir, ec);
+    if (ec) {
+        err << "cannot create the data folder " << o.dataDir.string() << ": " << ec.message() << "\n";
+        return 1;
+    }
+    EngineConfig cfg;
+    cfg.seed = o.seed;
+    cfg.dataDir = o.dataDir;
+    cfg.httpTimeout = o.requestTimeout;
     Engine engine(cfg);
-    GameManager::_single = nullptr;
+    ResetRunState();
+    SaveLoadManager::serverAddress = o.server;
 
     std::string why;
     std::unique_ptr<SdlBackend> window = SdlBackend::Open(engine, WindowOptions{}, &why);
@@ -165,14 +166,15 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     for (const auto& p : cat.problems) err << p << "\n";
-    Scene& scene = engine.CreateScene("DemoLocation");
-    engine.SetActiveScene(&scene);
-    DemoLocation loc = BuildDemoLocation(engine, scene, cat.catalogue, 0);
-    DressLocation(engine, scene, loc);
-    Ref<InterfaceManager> im = loc.gameManager ? loc.gameManager->GetComponent<InterfaceManager>() : nullptr;
-    window->onBack = [im] {
-        if (InterfaceManager* m = im.get()) m->CloseAllWin(true);
+    GameScenesConfig scenes;
+    scenes.catalogue = cat.catalogue;
+    RegisterGameScenes(engine, scenes);
+    DressTemplates(engine);
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    window->onBack = [] {
+        if (InterfaceManager* m = InterfaceManager::_single.get()) m->CloseAllWin(true);
     };
+    bool freshPending = o.fresh;
 
     Script script(o.script);
     int exitCode = 0;
@@ -181,12 +183,24 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     while (window->PollEvents()) {
         const auto t0 = std::chrono::steady_clock::now();
         engine.Step(window->FrameTime());
+        // Scenes load over the frames; each gets its look once it is in place.
+        for (int i = 0; i < engine.sceneCount(); ++i) DressScene(engine, *engine.GetSceneAt(i));
+        if (freshPending)
+            if (SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
+                slm && slm->loadsDone >= 1) {
+                // As the settings window clears all progress: a fresh record, then location 0.
+                slm->ClearData();
+                if (GameManager* g = slm->managerG()) g->locN = 0;
+                slm->LoadStart(true, false);
+                freshPending = false;
+            }
         if (!script.empty() && !script.Run(*window, err, exitCode)) break;
         window->Draw();
         busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++frames;
     }
     engine.Quit(); // the quit hooks save the game
+    engine.http().Finish(o.requestTimeout);
     if (o.stats && frames > 0)
         out << fmt::format("{} frames, {:.2f} ms per frame (step and draw), resident memory {:.1f} MB\n",
                            frames, busy * 1000.0 / static_cast<double>(frames),

@@ -1,5 +1,7 @@
 #pragma once
-// The windowed game: the built-in location in an SDL window, played with mouse, touch and keys.
+// The windowed game: the game's scenes in an SDL window, played with mouse, touch and keys; it
+// starts as the headless game does (menu, game scene, location through the scene loader) and
+// saves when the window closes.
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -13,8 +15,11 @@ namespace aq {
 
 struct DesktopOptions {
     uint32_t seed = 12345;
-    std::filesystem::path dataDir; // empty: the player's data folder under $XDG_DATA_HOME
+    std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
+    std::string server;          // save server base address; empty: environment or default
+    float requestTimeout = 15.f; // seconds of real time per server request
+    bool fresh = false;          // start over: the save is replaced by a fresh record
     bool noVsync = false;
     bool stats = false; // print frame time and resident memory on exit
     // A test-only script, commands separated by ';':

@@ -48,19 +48,26 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0.0001, 10.0));
     app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
-    app.add_option("--data-dir", dataDir, "Persistent data folder (default: in memory)");
+    app.add_option("--data-dir", dataDir,
+                   "Persistent data folder (default: $XDG_DATA_HOME/aquarium, else ~/.local/share/aquarium)");
+    app.add_option("--server", o.server,
+                   "Save server base address (default: $AQUARIUM_SERVER, else http://127.0.0.1:8080)");
+    app.add_option("--request-timeout", o.requestTimeout, "Time limit of each server request, in seconds")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 600.0));
+    app.add_flag("--fresh", o.fresh, "Start over: the saved progress is replaced by a fresh game");
     app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
 
-    o.dataDir = dataDir;
+    o.dataDir = dataDir.empty() ? aq::DefaultDataDir() : std::filesystem::path(dataDir);
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
     if (automation) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = o.dataDir;
+        g.dataDir = dataDir; // as given: the driver keeps no save
         g.assets = o.assets;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
@@ -68,6 +75,9 @@ int main(int argc, char** argv) {
         desk.seed = o.seed;
         desk.dataDir = o.dataDir;
         desk.assets = o.assets;
+        desk.server = o.server;
+        desk.requestTimeout = o.requestTimeout;
+        desk.fresh = o.fresh;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }
     return aq::RunHeadlessDemo(o, std::cout);

@@ -176,80 +176,109 @@ void CameraRig(InputManager& in) {
     }
 }
 
+void AddBubbles(SchoolController& school) {
+    SceneObject* b = SceneObject::Create("Bubbles", &school.transform());
+    b->AddComponent<ParticleSystem>();
+    SchoolBubbles* bubbles = school.gameObject().AddComponent<SchoolBubbles>();
+    bubbles->_bubbleParticles = b->GetComponent<ParticleSystem>();
+    school._bubbles = bubbles;
+}
+
+// The water, rocks, weeds, air stone and crowd of a location, in the active scene.
+void DressWater(const LocationLook& look) {
+    SceneObject* crowdTemplate = CrowdTemplate(look.seed);
+    SceneObject* water = SceneObject::Create("Water");
+    WaterLook* w = water->AddComponent<WaterLook>();
+    w->tankSize = kTank;
+    w->shallow = look.shallow;
+    w->deep = look.deep;
+    w->sand = look.sand;
+    w->sandDark = Darker(look.sand, 0.72f);
+
+    // Rocks along the back and the sides, a few in front; each location's seed moves them.
+    RandomSource rng(look.seed);
+    for (int i = 0; i < 9; ++i) {
+        float side = i % 3 == 0 ? -1.f : 1.f;
+        float x = (i < 6) ? (-10.f + static_cast<float>(i) * 4.f + rng.Range(-1.f, 1.f))
+                          : side * rng.Range(7.f, 10.5f);
+        float z = (i < 6) ? rng.Range(4.5f, 7.f) : rng.Range(-5.f, 3.f);
+        float s = rng.Range(1.2f, 2.8f);
+        Color stone = LerpColor({0.45f, 0.42f, 0.4f, 1}, {0.62f, 0.55f, 0.46f, 1}, rng.Range(0.f, 1.f));
+        Deco("Rock", MeshShape::Rock, {x, 0.f, z}, {s * 1.3f, s, s}, stone, stone, i);
+    }
+    for (int i = 0; i < 7; ++i) {
+        float x = -10.5f + static_cast<float>(i) * 3.5f + rng.Range(-0.8f, 0.8f);
+        Color leaf = LerpColor({0.12f, 0.5f, 0.22f, 1}, {0.35f, 0.7f, 0.25f, 1}, rng.Range(0.f, 1.f));
+        Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)}, {1.6f, rng.Range(3.f, 5.f), 1.6f},
+             leaf, {0.6f, 0.85f, 0.4f, 1}, i);
+    }
+    Deco("Shell", MeshShape::Shell, {-4.5f, 0.2f, -3.5f}, {0.8f, 0.8f, 0.8f}, {0.95f, 0.8f, 0.75f, 1},
+         {1.f, 0.65f, 0.55f, 1}, 0);
+
+    SceneObject* stone = SceneObject::Create("AirStone");
+    stone->transform().setPosition(Vector3(6.f, 0.4f, 3.5f));
+    stone->AddComponent<ParticleSystem>();
+    stone->AddComponent<BubbleStream>();
+
+    SceneObject* area = SceneObject::Create("CrowdArea");
+    area->layer = kIgnoreRaycastLayer;
+    area->transform().setPosition(Vector3(0.f, 5.5f, 0.f));
+    BoxCollider* box = area->AddComponent<BoxCollider>();
+    box->size = Vector3(kTank.x - 4.f, 5.f, kTank.z - 5.f);
+    box->isTrigger = true;
+    FishArea* fa = area->AddComponent<FishArea>();
+    fa->speed = 2.5f;
+    fa->rotationSpeed = 2.f;
+    fa->raycastDistance = 2.f;
+    fa->fishPrefabs = {crowdTemplate};
+    fa->setCount(look.crowd);
+}
+
 } // namespace
 
-void DressLocation(Engine& engine, Scene& scene, DemoLocation& d, const LocationLook& look) {
+namespace {
+SceneObject* RootNamed(const Scene& scene, std::string_view name) {
+    for (SceneObject* o : scene.GetRootGameObjects())
+        if (o->name == name) return o;
+    return nullptr;
+}
+} // namespace
+
+void DressTemplates(Engine& engine) {
     LayerMask::SetLayerName(kAquaLayer, kAquaLayerName);
-    for (const auto& t : d.templates)
-        if (t) DressTemplate(*t);
-    SceneObject* crowdTemplate = CrowdTemplate(look.seed);
+    for (SceneObject* o : engine.templateStore().GetRootGameObjects())
+        if (AquaObject* a = o->GetComponent<AquaObject>(); a && !o->GetComponent<MeshRenderer>())
+            DressTemplate(*a);
+}
 
+bool DressScene(Engine& engine, Scene& scene, const LocationLook& look) {
+    if (RootNamed(scene, "Water") || RootNamed(scene, "Main Camera")) return false; // dressed already
+    bool dressed = false;
     engine.BuildInScene(scene, [&] {
-        SceneObject* water = SceneObject::Create("Water");
-        WaterLook* w = water->AddComponent<WaterLook>();
-        w->tankSize = kTank;
-        w->shallow = look.shallow;
-        w->deep = look.deep;
-        w->sand = look.sand;
-        w->sandDark = Darker(look.sand, 0.72f);
-
-        if (SceneObject* ground = engine.FindObject("Ground"))
+        if (SceneObject* ground = RootNamed(scene, "Ground")) {
             if (GroundCollider* g = ground->GetComponent<GroundCollider>()) SandHeights(*g, look.seed);
-
-        // Rocks along the back and the sides, a few in front; each location's seed moves them.
-        RandomSource rng(look.seed);
-        for (int i = 0; i < 9; ++i) {
-            float side = i % 3 == 0 ? -1.f : 1.f;
-            float x = (i < 6) ? (-10.f + static_cast<float>(i) * 4.f + rng.Range(-1.f, 1.f))
-                              : side * rng.Range(7.f, 10.5f);
-            float z = (i < 6) ? rng.Range(4.5f, 7.f) : rng.Range(-5.f, 3.f);
-            float s = rng.Range(1.2f, 2.8f);
-            Color stone = LerpColor({0.45f, 0.42f, 0.4f, 1}, {0.62f, 0.55f, 0.46f, 1}, rng.Range(0.f, 1.f));
-            Deco("Rock", MeshShape::Rock, {x, 0.f, z}, {s * 1.3f, s, s}, stone, stone, i);
+            DressWater(look);
+            dressed = true;
         }
-        for (int i = 0; i < 7; ++i) {
-            float x = -10.5f + static_cast<float>(i) * 3.5f + rng.Range(-0.8f, 0.8f);
-            Color leaf = LerpColor({0.12f, 0.5f, 0.22f, 1}, {0.35f, 0.7f, 0.25f, 1}, rng.Range(0.f, 1.f));
-            Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)},
-                 {1.6f, rng.Range(3.f, 5.f), 1.6f}, leaf, {0.6f, 0.85f, 0.4f, 1}, i);
-        }
-        Deco("Shell", MeshShape::Shell, {-4.5f, 0.2f, -3.5f}, {0.8f, 0.8f, 0.8f}, {0.95f, 0.8f, 0.75f, 1},
-             {1.f, 0.65f, 0.55f, 1}, 0);
-
-        SceneObject* stone = SceneObject::Create("AirStone");
-        stone->transform().setPosition(Vector3(6.f, 0.4f, 3.5f));
-        stone->AddComponent<ParticleSystem>();
-        stone->AddComponent<BubbleStream>();
-
-        if (SchoolController* school = d.school.get()) {
-            SceneObject* b = SceneObject::Create("Bubbles", &school->transform());
-            b->AddComponent<ParticleSystem>();
-            SchoolBubbles* bubbles = school->gameObject().AddComponent<SchoolBubbles>();
-            bubbles->_bubbleParticles = b->GetComponent<ParticleSystem>();
-            school->_bubbles = bubbles;
-        }
-
-        SceneObject* area = SceneObject::Create("CrowdArea");
-        area->layer = kIgnoreRaycastLayer;
-        area->transform().setPosition(Vector3(0.f, 5.5f, 0.f));
-        BoxCollider* box = area->AddComponent<BoxCollider>();
-        box->size = Vector3(kTank.x - 4.f, 5.f, kTank.z - 5.f);
-        box->isTrigger = true;
-        FishArea* fa = area->AddComponent<FishArea>();
-        fa->speed = 2.5f;
-        fa->rotationSpeed = 2.f;
-        fa->raycastDistance = 2.f;
-        fa->fishPrefabs = {crowdTemplate};
-        fa->setCount(look.crowd);
-
-        SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-        if (GameManager* gm = d.gameManager.get())
-            if (InputManager* in = gm->GetComponent<InputManager>()) {
+        if (SceneObject* game = RootNamed(scene, "GameManager")) {
+            if (SceneObject* schoolObj = RootNamed(scene, "School"))
+                if (SchoolController* school = schoolObj->GetComponent<SchoolController>())
+                    AddBubbles(*school);
+            SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
+            if (InputManager* in = game->GetComponent<InputManager>()) {
                 in->ll.value = 1 << kAquaLayer;
                 in->llGround.value = 1 << kGroundLayer;
                 CameraRig(*in);
             }
+            dressed = true;
+        }
     });
+    return dressed;
+}
+
+void DressLocation(Engine& engine, Scene& scene, DemoLocation&, const LocationLook& look) {
+    DressTemplates(engine);
+    DressScene(engine, scene, look);
 }
 
 } // namespace aq

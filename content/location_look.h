@@ -22,7 +22,13 @@ struct LocationLook {
 inline constexpr int kAquaLayer = 9;
 inline constexpr const char* kAquaLayerName = "Aqua";
 
-// Call after BuildDemoLocation and before the first frame.
+// Meshes and tap colliders on the catalogue's templates in the template store (once each).
+void DressTemplates(Engine& engine);
+// The look of a loaded scene: a location's scene (its "Ground") gets the water, sand, rocks and
+// crowd; the game scene (its "GameManager") the camera rig, the event system and the school's
+// bubbles. False when the scene needs nothing or has its look already.
+bool DressScene(Engine& engine, Scene& scene, const LocationLook& look = {});
+// The built-in demo location: both of the above.
 void DressLocation(Engine& engine, Scene& scene, DemoLocation& location, const LocationLook& look = {});
 
 } // namespace aq

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/storage.h"
@@ -38,6 +39,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     physics_ = std::make_unique<Physics>();
     input_ = std::make_unique<Input>();
     settings_ = std::make_unique<Settings>(config_.dataDir);
+    http_ = std::make_unique<HttpClient>(config_.httpTimeout);
     Log::Clear();
 }
 
@@ -51,6 +53,7 @@ Engine::~Engine() {
     routines_.clear();
     routinesAdded_.clear();
     meta().clear();
+    http_.reset();
     scheduled_.clear();
     // Objects are freed without hooks: the game is over.
     components_.clear();
@@ -92,6 +95,7 @@ void Engine::Step(float dt) {
         }
     }
     runScheduled();
+    http_->Poll();
     runRoutines(RoutineWait::Phase::Frame);
     {
         size_t n = lateUpdaters_.size();

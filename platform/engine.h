@@ -8,7 +8,8 @@
 //   3. first-frame hooks (Start) of components that have not had it
 //   4. trigger volumes: enter and leave events
 //   5. per-frame hooks (Update)
-//   6. scheduled calls, then routines waiting in the frame phase
+//   6. scheduled calls, one poll of the HTTP transfers, then routines waiting in the frame
+//      phase (a routine awaiting a request resumes in the frame the request ended)
 //   7. late hooks (LateUpdate)
 //   8. routines waiting for the end of the frame
 //   9. deferred destruction (destroyed hooks run here)
@@ -33,6 +34,7 @@ namespace aq {
 class Physics;
 class Input;
 class Settings;
+class HttpClient;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -57,6 +59,8 @@ struct EngineConfig {
     std::filesystem::path dataDir;
     // Frames an asynchronous scene operation takes to finish.
     int asyncFrames = 3;
+    // Time limit of each HTTP request, in seconds of real time.
+    float httpTimeout = 15.f;
 };
 
 class Engine {
@@ -140,6 +144,7 @@ public:
     Physics& physics() { return *physics_; }
     Input& input() { return *input_; }
     Settings& settings() { return *settings_; }
+    HttpClient& http() { return *http_; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
 
     // ---- clock
@@ -219,6 +224,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<HttpClient> http_;
 
     std::map<int, Build> builds_;
     std::vector<std::unique_ptr<Scene>> scenes_; // loaded scenes, in load order

@@ -37,6 +37,7 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         all.insert("content");
         all.insert("platform/backend-sdl");
         t["app"] = all;
+        t["tools"] = all;
         t["server"] = {"records"};
         return t;
     }();
