@@ -361,7 +361,7 @@ void main() {
     float diff = max(dot(n, L), 0.0);
     float depth = clamp((uSurfaceY - vWorld.y) / max(uSurfaceY - uFloorY, 0.01), 0.0, 1.0);
     // Light fades and turns blue with depth; the ambient is the water's own colour.
-    vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7) * (0.35 + 0.75 * diff);
+    vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7) * (0.5 + 0.6 * diff);
     vec3 lit = base * light + base * uDeep * 0.5;
     float ca = caustic(vWorld.xz * 0.9, uTime) + 0.6 * caustic(vWorld.xz * 1.7 + 3.0, uTime * 1.3);
     lit += ca * max(n.y, 0.0) * uCaustic * (1.0 - depth * 0.4) * vec3(0.85, 1.0, 1.0) * 0.55;

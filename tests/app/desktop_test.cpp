@@ -133,6 +133,21 @@ TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
     EXPECT_NE(text.str().find("WindowHeight"), std::string::npos) << text.str();
 }
 
+TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    Outcome played =
+        Windowed("frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
+                 "frames 10; quit");
+    ASSERT_EQ(played.code, 0) << played.output;
+    // The headless game on the same data folder resumes the save the window wrote at close.
+    Outcome resumed = Shell("timeout 60 " + std::string(AQ_GAME_BINARY) +
+                            " --headless --seconds 0 --data-dir '" + (dir_ / "data").string() + "'");
+    ASSERT_EQ(resumed.code, 0) << resumed.output;
+    EXPECT_NE(resumed.output.find("resumed from"), std::string::npos) << resumed.output;
+    EXPECT_NE(resumed.output.find("1/30"), std::string::npos) << resumed.output;
+}
+
 TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
     Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " +
                       std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() + "'");
