@@ -88,6 +88,20 @@ public:
                 wait_ = 3;
                 return true;
             }
+            if (op == "key") {
+                std::string name;
+                in >> name;
+                static const std::pair<const char*, KeyCode> keys[] = {
+                    {"Escape", KeyCode::Escape}, {"Space", KeyCode::Space}, {"S", KeyCode::S},
+                    {"L", KeyCode::L},           {"I", KeyCode::I},         {"Return", KeyCode::Return}};
+                KeyCode k = KeyCode::None;
+                for (const auto& [n, code] : keys)
+                    if (name == n) k = code;
+                if (k == KeyCode::None) return Fail(err, exitCode, "unknown key " + name);
+                window.PressKey(k);
+                wait_ = 1;
+                return true;
+            }
             if (op == "shot") {
                 std::string file, why;
                 in >> file;
@@ -128,9 +142,10 @@ private:
 void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
     app.add_flag("--no-vsync", o.noVsync, "Windowed: draw as fast as possible");
     app.add_flag("--stats", o.stats, "Windowed: print the mean frame time and resident memory on exit");
-    app.add_option("--script", o.script,
-                   "Windowed, for tests: commands separated by ';' "
-                   "(frames N, click X Y, drag X0 Y0 X1 Y1, press NAME, shot FILE, setint KEY V, quit)");
+    app.add_option(
+        "--script", o.script,
+        "Windowed, for tests: commands separated by ';' "
+        "(frames N, click X Y, drag X0 Y0 X1 Y1, press NAME, key NAME, shot FILE, setint KEY V, quit)");
 }
 
 int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {

@@ -23,7 +23,8 @@ struct DesktopOptions {
     bool noVsync = false;
     bool stats = false; // print frame time and resident memory on exit
     // A test-only script, commands separated by ';':
-    //   frames N | click X Y | drag X0 Y0 X1 Y1 | press NAME | shot FILE | setint KEY VALUE | quit
+    //   frames N | click X Y | drag X0 Y0 X1 Y1 | press NAME | key NAME | shot FILE | setint KEY VALUE |
+    //   quit
     // (X Y in layout pixels, origin bottom left; NAME the first active widget of that name).
     std::string script;
 };

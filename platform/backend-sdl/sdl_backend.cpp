@@ -388,6 +388,13 @@ void SdlBackend::QueueMouse(Vector2 layoutPoint, bool down) {
     impl_->mouse.push_back({layoutPoint, down, true});
 }
 
+void SdlBackend::PressKey(KeyCode key) {
+    Input& in = impl_->engine->input();
+    in.setKeyDown(key, false);
+    in.releaseKey(key);
+    if (key == KeyCode::Escape) impl_->Back(onBack);
+}
+
 float SdlBackend::layoutScale() const {
     return impl_->Mapping().scale;
 }

@@ -12,6 +12,7 @@
 // The interface is laid out in portrait layout pixels (Screen's size, origin bottom left);
 // the window shows that layout scaled to fit, centred, whatever the window's shape and the
 // display's pixel density.
+#include "platform/input.h"
 #include "platform/math.h"
 
 #include <filesystem>
@@ -54,6 +55,8 @@ public:
     // ---- drivers: the mouse as a script moves it, in layout pixels; applied in order by the
     // next PollEvents calls, one event per frame.
     void QueueMouse(Vector2 layoutPoint, bool down);
+    // A key pressed and released now, as the keyboard gives it (Esc included).
+    void PressKey(KeyCode key);
     void Close() { closing_ = true; }
 
     // Esc with no popup open (closing the topmost popup is the backend's own).

@@ -104,15 +104,15 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShop) {
+TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
-    const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+    const fs::path before = dir_ / "before.png", after = dir_ / "after.png", closed = dir_ / "closed.png";
     Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
-                         after.string() + "; quit");
+                         after.string() + "; key Escape; frames 5; shot " + closed.string() + "; quit");
     ASSERT_EQ(r.code, 0) << r.output;
-    Picture a(before), b(after);
-    ASSERT_TRUE(a.px && b.px) << r.output;
+    Picture a(before), b(after), c(closed);
+    ASSERT_TRUE(a.px && b.px && c.px) << r.output;
 
     // The aquarium fills the middle of the view and the resource bar the top.
     EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95);
@@ -120,6 +120,7 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShop) {
     // The click opens the shop over the aquarium; the bar above it stays.
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
     EXPECT_LT(a.Difference(b, 40, 1200, 680, 1265), 3.0) << "the resource bar should stay as it was";
+    EXPECT_GT(b.Difference(c, 40, 300, 680, 1100), 10.0) << "Esc did not close the shop";
 }
 
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
