@@ -194,7 +194,7 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     Script script(o.script);
     int exitCode = 0;
     long frames = 0;
-    double busy = 0.0;
+    double stepping = 0.0, drawing = 0.0;
     while (window->PollEvents()) {
         const auto t0 = std::chrono::steady_clock::now();
         engine.Step(window->FrameTime());
@@ -210,16 +210,22 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
                 freshPending = false;
             }
         if (!script.empty() && !script.Run(*window, err, exitCode)) break;
+        const auto t1 = std::chrono::steady_clock::now();
         window->Draw();
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        stepping += std::chrono::duration<double>(t1 - t0).count();
+        drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         ++frames;
     }
     engine.Quit(); // the quit hooks save the game
     engine.http().Finish(o.requestTimeout);
-    if (o.stats && frames > 0)
-        out << fmt::format("{} frames, {:.2f} ms per frame (step and draw), resident memory {:.1f} MB\n",
-                           frames, busy * 1000.0 / static_cast<double>(frames),
-                           static_cast<double>(ResidentKb()) / 1024.0);
+    if (o.stats && frames > 0) {
+        const double n = static_cast<double>(frames);
+        out << fmt::format(
+            "{} frames: {:.2f} ms per frame ({:.2f} ms the game, {:.2f} ms drawing and presenting), "
+            "resident memory {:.1f} MB\n",
+            frames, (stepping + drawing) * 1000.0 / n, stepping * 1000.0 / n, drawing * 1000.0 / n,
+            static_cast<double>(ResidentKb()) / 1024.0);
+    }
     window.reset(); // remembers the window's place in the stored settings
     return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "content/location_look.h"
 
+#include "content/demo_location.h"
+
 #include "aquarium/fish.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -16,6 +18,8 @@
 #include "platform/ui.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace aq {
@@ -276,9 +280,20 @@ bool DressScene(Engine& engine, Scene& scene, const LocationLook& look) {
     return dressed;
 }
 
-void DressLocation(Engine& engine, Scene& scene, DemoLocation&, const LocationLook& look) {
-    DressTemplates(engine);
-    DressScene(engine, scene, look);
+bool DressScene(Engine& engine, Scene& scene) {
+    // A river's green-blue water on golden sand, a clearer river on pale sand, a deep sea blue
+    // on white sand; further locations cycle with new rock layouts.
+    static const LocationLook looks[] = {
+        {7, {0.32f, 0.72f, 0.86f, 1.f}, {0.03f, 0.16f, 0.32f, 1.f}, {0.86f, 0.76f, 0.55f, 1.f}, 10},
+        {23, {0.38f, 0.78f, 0.7f, 1.f}, {0.04f, 0.22f, 0.22f, 1.f}, {0.78f, 0.74f, 0.62f, 1.f}, 12},
+        {41, {0.2f, 0.55f, 0.92f, 1.f}, {0.01f, 0.08f, 0.3f, 1.f}, {0.95f, 0.92f, 0.84f, 1.f}, 16},
+    };
+    const std::string& name = scene.name();
+    int index = 0;
+    if (name.rfind("Location", 0) == 0) index = std::atoi(name.c_str() + 8);
+    LocationLook look = looks[static_cast<size_t>(index) % std::size(looks)];
+    look.seed += static_cast<uint32_t>(index) * 97u;
+    return DressScene(engine, scene, look);
 }
 
 } // namespace aq

@@ -4,12 +4,14 @@
 // fish and plant is drawn, coloured per kind and scaled by level, highlighted when selected),
 // a bubble stream, the crowd fish, the camera rig the input drives and the event system that
 // turns clicks into button presses.
-#include "content/demo_location.h"
 #include "platform/ui.h"
 
 #include <cstdint>
 
 namespace aq {
+
+class Engine;
+class Scene;
 
 struct LocationLook {
     uint32_t seed = 7; // rock layout and dunes
@@ -27,8 +29,9 @@ void DressTemplates(Engine& engine);
 // The look of a loaded scene: a location's scene (its "Ground") gets the water, sand, rocks and
 // crowd; the game scene (its "GameManager") the camera rig, the event system and the school's
 // bubbles. False when the scene needs nothing or has its look already.
-bool DressScene(Engine& engine, Scene& scene, const LocationLook& look = {});
-// The built-in demo location: both of the above.
-void DressLocation(Engine& engine, Scene& scene, DemoLocation& location, const LocationLook& look = {});
+bool DressScene(Engine& engine, Scene& scene, const LocationLook& look);
+// The same with the look of the location the scene holds ("Location<N>": each location its own
+// water, sand and rock layout).
+bool DressScene(Engine& engine, Scene& scene);
 
 } // namespace aq
