@@ -1,5 +1,7 @@
 #include "app/desktop_main.h"
 
+#include "app/headless_demo.h"
+
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
 #include "content/location_look.h"
@@ -9,6 +11,7 @@
 #include "platform/backend-sdl/sdl_backend.h"
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "platform/localization.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
 
@@ -153,18 +156,16 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
         err << "no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)\n";
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(o.dataDir, ec);
-    if (ec) {
-        err << "cannot create the data folder " << o.dataDir.string() << ": " << ec.message() << "\n";
-        return 1;
-    }
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
     cfg.httpTimeout = o.requestTimeout;
+    cfg.assetsDir = o.assets;
     Engine engine(cfg);
     ResetRunState();
+    // Errors of the file are in the log (and on standard error) already.
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
     SaveLoadManager::serverAddress = o.server;
 
     std::string why;
