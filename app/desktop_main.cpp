@@ -163,7 +163,6 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     cfg.httpTimeout = o.requestTimeout;
     cfg.assetsDir = o.assets;
     Engine engine(cfg);
-    ResetRunState();
     // Errors of the file are in the log (and on standard error) already.
     if (!Localization::Load(Localization::DefaultPath())) return 1;
     SaveLoadManager::serverAddress = o.server;
