@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         desk.server = o.server;
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
+        desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }
     return aq::RunHeadlessDemo(o, std::cout);
