@@ -33,6 +33,8 @@ struct ServeFlags {
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
+    // A flag given twice takes its last value, so a wrapper can append overrides.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--listen", f.listen, "address:port to listen on (port 0 picks a free one)")
         ->envname("AQUARIUM_LISTEN")
         ->capture_default_str();
@@ -143,6 +145,8 @@ int Serve(const ServeFlags& f) {
     } catch (const std::exception& e) {
         return Fail(3, e.what());
     }
+    LogLine("info", std::string("\"msg\":\"storage\",\"backend\":\"") +
+                        (IsPostgresTarget(f.db) ? "postgresql" : "sqlite") + "\"");
     Metrics metrics;
     SaveService service(std::move(config), *store, metrics);
     HttpServer server(http, service, metrics);
@@ -152,8 +156,6 @@ int Serve(const ServeFlags& f) {
         store->Stop();
         return Fail(4, e.what());
     }
-    LogLine("info", std::string("\"msg\":\"storage\",\"backend\":\"") +
-                        (IsPostgresTarget(f.db) ? "postgresql" : "sqlite") + "\"");
     server.Run();
     store->Stop();
     LogLine("info", "\"msg\":\"stopped\"");
