@@ -92,7 +92,10 @@ private:
             ec == net::error::bad_descriptor)
             return Close();
         bytesIn_ = bytes;
-        if (ec == http::error::body_limit) return Fail(413, "request body too large\n");
+        if (ec == http::error::body_limit) {
+            linger_ = true;
+            return Fail(413, "request body too large\n");
+        }
         if (ec) return Fail(400, "malformed request\n");
         stream_.expires_never();
 
@@ -157,8 +160,28 @@ private:
                             "\",\"endpoint\":\"" + endpoint_ + "\",\"status\":" + std::to_string(status_) +
                             ",\"bytes_in\":" + std::to_string(bytesIn_) +
                             ",\"bytes_out\":" + std::to_string(bytesOut) + ",\"ms\":" + timing);
+        if (!ec && linger_) return Linger();
         if (ec || !keepAlive) return Close();
         ReadNext();
+    }
+
+    // After refusing an oversized body, read and drop what the client is still sending for a
+    // short while: closing at once would reset the connection and the client could lose the 413.
+    void Linger() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(2));
+        DrainSome();
+    }
+    void DrainSome() {
+        discard_.resize(64 * 1024);
+        stream_.async_read_some(
+            net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                self->drained_ += n;
+                if (ec || self->drained_ > 4 * self->server_.options.bodyLimit + (1 << 20))
+                    return self->Close();
+                self->DrainSome();
+            });
     }
 
     void Close() {
@@ -176,7 +199,9 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::size_t bytesIn_ = 0;
     unsigned status_ = 0, version_ = 11;
-    bool keepAlive_ = true, reading_ = false;
+    bool keepAlive_ = true, reading_ = false, linger_ = false;
+    std::vector<char> discard_;
+    std::size_t drained_ = 0;
 };
 
 // ---- the server

@@ -44,11 +44,7 @@ Response Client::Send(const std::string& method, const std::string& path, const 
     req.prepare_payload();
     beast::error_code ec;
     stream_.expires_after(std::chrono::seconds(30));
-    http::write(stream_, req, ec);
-    if (ec) {
-        open_ = false;
-        return out;
-    }
+    http::write(stream_, req, ec); // a server refusing the body may stop reading it: still read the reply
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 << 20);
     http::read(stream_, buffer_, parser, ec);
