@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -90,6 +93,9 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
         Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        // Saves are 50 KB overflow chains: reading them through a map and a larger page cache
+        // spares a system call per page.
+        Exec("PRAGMA cache_size=-65536; PRAGMA mmap_size=1073741824;");
     }
     ~SqliteDb() override {
         stmts_.clear();
@@ -124,6 +130,11 @@ public:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
+    }
+
+    // Copies committed pages from the WAL into the database without blocking writers.
+    void Checkpoint() {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
@@ -240,7 +251,11 @@ public:
         writerDb_->Migrate();
         for (int i = 0; i < std::max(1, o.readers); ++i)
             readerDbs_.push_back(std::make_unique<SqliteDb>(path_));
+        // Checkpoints run beside the writer instead of inside a commit, so no save waits for one.
+        writerDb_->Exec("PRAGMA wal_autocheckpoint=0");
+        checkpointDb_ = std::make_unique<SqliteDb>(path_);
         writer_ = std::thread([this] { WriterLoop(); });
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
         for (auto& db : readerDbs_) readers_.emplace_back([this, d = db.get()] { ReaderLoop(*d); });
     }
     ~SqliteStore() override { Stop(); }
@@ -256,6 +271,12 @@ public:
         reads_.Close();
         writer_.join();
         for (auto& t : readers_) t.join();
+        {
+            std::lock_guard lock(checkpointMutex_);
+            checkpointStop_ = true;
+        }
+        checkpointWake_.notify_all();
+        checkpointer_.join();
     }
 
     std::unique_ptr<Db> Connect() override { return std::make_unique<SqliteDb>(path_); }
@@ -299,6 +320,17 @@ private:
         }
     }
 
+    void CheckpointLoop() {
+        std::unique_lock lock(checkpointMutex_);
+        while (!checkpointStop_) {
+            checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
+            lock.unlock();
+            checkpointDb_->Checkpoint();
+            lock.lock();
+        }
+        checkpointDb_->Checkpoint();
+    }
+
     void ReaderLoop(SqliteDb& db) {
         Job job;
         while (reads_.Pop(job)) {
@@ -317,7 +349,11 @@ private:
     std::unique_ptr<SqliteDb> writerDb_;
     std::vector<std::unique_ptr<SqliteDb>> readerDbs_;
     JobQueue<Job> writes_, reads_;
-    std::thread writer_;
+    std::unique_ptr<SqliteDb> checkpointDb_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointStop_ = false;
+    std::thread writer_, checkpointer_;
     std::vector<std::thread> readers_;
     bool stopped_ = false;
 };
