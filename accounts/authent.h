@@ -1,6 +1,6 @@
 #pragma once
-// Sign-in. Declared here with the signed-in player's picture and name that the interface shows;
-// the sign-in issue fills in the rest.
+// Sign-in. So far only the signed-in player's picture and name, which the interface shows;
+// nothing signs in yet.
 #include "platform/scene.h"
 #include "platform/sprite.h"
 

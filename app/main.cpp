@@ -1,6 +1,7 @@
 // The game's executable. The windowed build is not there yet; --headless runs the game with
 // no window at a fixed frame time.
 #include "app/headless_demo.h"
+#include "app/headless_game.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,11 +36,14 @@ int main(int argc, char** argv) {
     bool headless = false;
     aq::DemoOptions o;
     std::string dataDir, assets;
+    bool automation = false;
     app.add_flag("--headless", headless, "Run without a window, frame by frame");
+    app.add_flag("--automation", automation,
+                 "Take commands on standard input, one per line, each answered by one line of JSON");
     app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 86400.0));
-    app.add_option("--frame-time", o.frameTime, "Fixed frame time, in seconds")
+    app.add_option("--frame-time,--dt", o.frameTime, "Fixed frame time, in seconds")
         ->capture_default_str()
         ->check(CLI::Range(0.0001, 10.0));
     app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
@@ -49,6 +53,14 @@ int main(int argc, char** argv) {
 
     o.dataDir = dataDir;
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
+    if (automation) {
+        aq::HeadlessGameOptions g;
+        g.dt = o.frameTime;
+        g.seed = o.seed;
+        g.dataDir = o.dataDir;
+        g.assets = o.assets;
+        return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
+    }
     if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
     return aq::RunHeadlessDemo(o, std::cout);
 }

@@ -1,7 +1,7 @@
 #include "content/catalogue.h"
 
-#include "aquarium/fish_behaviour.h"
 #include "economy/aqua_object.h"
+#include "economy/fish_behaviour.h"
 #include "platform/log.h"
 
 #include <fmt/format.h>
@@ -258,25 +258,9 @@ CatalogueResult LoadCatalogue(const std::filesystem::path& file) {
 }
 
 void ApplyCatalogueItem(const CatalogueItem& item, AquaObject& t) {
-    t.id = item.id;
+    static_cast<AquaTunables&>(t) = item;
     t.setTitle(item.title);
     if (!item.sprite.empty()) t.sprite = MakeSprite(item.sprite);
-    t.price = item.price;
-    t.priceAlmaze = item.priceAlmaze;
-    t.kofPrice = item.kofPrice;
-    t.kofPriceAlmaze = item.kofPriceAlmaze;
-    t.hunger = item.hunger;
-    t.kofHunger = item.kofHunger;
-    t.kofUpg = item.kofUpg;
-    t.addMoney = item.addMoney;
-    t.addFood = item.addFood;
-    t.addMoneyPrem = item.addMoneyPrem;
-    t.addFoodPrem = item.addFoodPrem;
-    t.upgradeble = item.upgradeble;
-    t.isKinemtic = item.isKinemtic;
-    t.notRot = item.notRot;
-    t.soon = item.soon;
-    t.tipeLocations = item.tipeLocations;
     if (auto* f = dynamic_cast<FishBehaviour*>(&t)) f->distForCam = item.distForCam;
 }
 

@@ -1,8 +1,8 @@
 #include "economy/aqua_object.h"
 
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/school_child.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "economy/school_member.h"
 #include "platform/engine.h"
 
 #include <algorithm>
@@ -10,14 +10,14 @@
 
 namespace aq {
 
-const std::string& AquaObject::title() {
+const std::string& AquaObject::title() const {
     // One lookup only: the member never appears later, and the title is read every frame
     // by the interface.
     if (fish && !child) {
-        child = GetComponent<SchoolChild>();
+        child = GetComponent<SchoolMember>();
         fish = false;
     }
-    if (SchoolChild* c = child.get()) _title = c->title;
+    if (SchoolMember* c = child.get()) _title = c->title;
     return _title;
 }
 

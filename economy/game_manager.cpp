@@ -1,9 +1,6 @@
 #include "economy/game_manager.h"
 
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
-#include "aquarium/school_controller.h"
-#include "interface/interface_manager.h"
+#include "economy/fish_behaviour.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -15,8 +12,7 @@ namespace aq {
 
 namespace {
 void RefreshBar(bool upd) {
-    if (!upd) return;
-    if (InterfaceManager* im = InterfaceManager::_single.get()) im->TextUpdate();
+    if (upd && GameManager::hooks.textUpdateLive) GameManager::hooks.textUpdateLive();
 }
 } // namespace
 
@@ -36,9 +32,7 @@ void GameManager::Start() {
     moneyStart = _money;
     foodStart = _food;
     almazeStart = _almaze;
-    managerI = GetComponent<InterfaceManager>();
-    managerIn = GetComponent<InputManager>();
-    school = Engine::current().FindObjectOfType<SchoolController>();
+    if (hooks.findPartners) hooks.findPartners(*this);
     StartCoroutine(AddResourceUpdate());
 }
 
@@ -60,16 +54,13 @@ Routine GameManager::AddResourceUpdate() {
     foodRate += addFoodKofOther;
     AddMoney(static_cast<int>((moneyRate + 1.f) * static_cast<float>(moneySum)));
     AddFood(static_cast<int>((foodRate + 1.f) * static_cast<float>(foodSum)));
-    if (InterfaceManager* im = managerI.get()) im->TextUpdate();
+    RefreshOwnBar();
     // A fresh run, so the next wait starts after this payment and reads the interval anew.
     StartCoroutine(AddResourceUpdate());
 }
 
-InterfaceManager* GameManager::interfaceManager() const {
-    return managerI.get();
-}
-InputManager* GameManager::inputManager() const {
-    return managerIn.get();
+void GameManager::RefreshOwnBar() {
+    if (hooks.textUpdate) hooks.textUpdate(managerI);
 }
 
 // ---- balances ----------------------------------------------------------------------------------
@@ -144,7 +135,7 @@ bool GameManager::isNotFull(AquaObject* aqua) const {
 
 void GameManager::AddMaxFish() {
     maxFish += 5;
-    if (InterfaceManager* im = managerI.get()) im->TextUpdate();
+    RefreshOwnBar();
 }
 
 // ---- creation ----------------------------------------------------------------------------------
@@ -174,14 +165,13 @@ AquaObject* GameManager::CreateAquaObject(AquaObject* aqua) {
 }
 
 FishBehaviour* GameManager::AddFish(AquaObject* fish) {
-    SchoolController* s = school.get();
-    if (!s || !fish) return nullptr;
+    if (!school.rawObject() || !fish || !hooks.addFish) return nullptr;
     Transform* spawn = point.get();
     if (!spawn) {
         Log::Error("GameManager: no spawn point set; cannot add " + fish->title());
         return nullptr;
     }
-    return s->AddFish(fish->title(), 1, spawn->position());
+    return hooks.addFish(school, fish->title(), 1, spawn->position());
 }
 
 // ---- feeding -----------------------------------------------------------------------------------
@@ -251,7 +241,7 @@ FishBehaviour* GameManager::FindSelect2(FishBehaviour* fish) const {
 void GameManager::SetSelectLast() {
     for (auto it = aquas.rbegin(); it != aquas.rend(); ++it) {
         if (auto* f = dynamic_cast<FishBehaviour*>(it->get())) {
-            if (InputManager* in = managerIn.get()) in->SetSelect(f, true);
+            if (hooks.setSelect) hooks.setSelect(managerIn, f, true);
             return;
         }
     }

@@ -1,9 +1,9 @@
 // Purchase dialogs, the resource shop entry points, notifications and closing every window.
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "interface/location_offer.h"
 #include "interface/widget_lookup.h"
-#include "offers/location_buy.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
@@ -140,14 +140,14 @@ void InterfaceManager::MaxFishBuyOpen() {
     }
 }
 
-void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationBuy* buy) {
+void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* buy) {
     SceneObject* p = OpenPopup(poupBuyErrorLocate);
     if (!p) return;
     Transform& root = p->transform();
     SetText(root, "Text", Localization::GetText("Buyaccesstothelocation") + " " + title + "?");
-    Ref<LocationBuy> target = buy;
+    Ref<LocationOffer> target = buy;
     auto payButton = [&](std::string_view name, int price, const std::string& word,
-                         void (LocationBuy::*pay)()) {
+                         void (LocationOffer::*pay)()) {
         Button* b = PopupButton(*p, name);
         if (!b) return;
         if (price <= 0) {
@@ -156,13 +156,13 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationBuy* bu
             return;
         }
         b->onClick.AddListener([target, pay] {
-            if (LocationBuy* l = target.get()) (l->*pay)();
+            if (LocationOffer* l = target.get()) (l->*pay)();
         });
         SetButtonLabel(b, Format("{0}{1}", word, price));
         CloseOnClick(*p, b);
     };
-    payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationBuy::BuyMoney);
-    payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationBuy::BuyAlmaze);
+    payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationOffer::BuyMoney);
+    payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationOffer::BuyAlmaze);
 }
 
 void InterfaceManager::AlmazeShopOpen(bool free) {

@@ -1,8 +1,7 @@
 #include "interface/interface_manager.h"
 
-#include "accounts/authent.h"
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/input.h"
@@ -31,8 +30,8 @@ void InterfaceManager::Start() {
     if (_single.get() != this) return;
     managerGM = Engine::current().FindObjectOfType<GameManager>();
     managerIn = Engine::current().FindObjectOfType<InputManager>();
-    if (Image* a = avatar.get()) a->sprite = Authent::avatar;
-    if (Text* n = nameUserTmp.get()) n->text = Authent::nameUser;
+    if (Image* a = avatar.get(); a && hooks.userAvatar) a->sprite = hooks.userAvatar();
+    if (Text* n = nameUserTmp.get(); n && hooks.userName) n->text = hooks.userName();
     Reload();
 }
 

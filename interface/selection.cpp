@@ -1,8 +1,8 @@
 // The selection panel: the selected block, the merge area for fish, the improvement area for
 // plants, and the small blocks the aquarium list reuses for its tiles.
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/widget_lookup.h"
 #include "platform/engine.h"

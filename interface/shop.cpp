@@ -1,11 +1,11 @@
 // The shop: building the item buttons, their texts and states, buying, and the first-purchase
 // acknowledgement.
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
 #include "interface/buy_fish.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"

@@ -35,6 +35,7 @@ public:
     void clear();
     void save() const;
     const std::filesystem::path& file() const { return file_; }
+    const std::map<std::string, std::variant<int, float>>& values() const { return values_; }
 
 private:
     void load();

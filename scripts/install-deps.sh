@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
   fonts-dejavu-core
-  libboost-dev libsqlite3-dev libpq-dev postgresql clang wrk curl
+  clang libclang-rt-14-dev
+  libboost-dev libsqlite3-dev libpq-dev postgresql wrk curl
 )
 
 missing=()

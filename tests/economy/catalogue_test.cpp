@@ -89,13 +89,14 @@ TEST(Catalogue, TheShippedCatalogueLoadsCleanly) {
 TEST_F(EconomyTest, TheDemoLocationPlacesEveryItemItsShopOffers) {
     CatalogueResult r = LoadCatalogue(kShipped);
     ASSERT_TRUE(r.ok);
-    DemoLocation d = BuildDemoLocation(engine, *scene, r.catalogue, 1);
+    // The shipped locations are River, River, Sea.
+    DemoLocation d = BuildDemoLocation(engine, *scene, r.catalogue, 2);
     engine.Step(kFrame);
     GameManager* g = d.gameManager.get();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->school.get(), d.school.get());
     EXPECT_EQ(g->tipeNow, TipeLocations::Sea);
-    EXPECT_TRUE(g->dataLocations[1]->openMe);
+    EXPECT_TRUE(g->dataLocations[2]->openMe);
     EXPECT_FALSE(g->dataLocations[0]->openMe);
     ASSERT_EQ(d.templates.size(), r.catalogue.items.size());
     int fish = 0, placed = 0;

@@ -294,7 +294,7 @@ TEST_F(EconomyTest, ALoneFishHasNoPartner) {
 
 TEST_F(EconomyTest, SelectLastPicksTheLastFishInTheList) {
     GameManager* g = MakeGame();
-    InputManager* in = g->inputManager();
+    InputManager* in = g->inputManager().get();
     Plant();
     g->SetSelectLast();
     EXPECT_FALSE(in->selectNow) << "nothing without a fish";

@@ -1,10 +1,20 @@
+#include "interface/location_offer.h"
 #include "interface_fixture.h"
-#include "offers/location_buy.h"
 
 using namespace aq;
 using namespace aq::test;
 
 namespace {
+
+// A location on sale that counts the payments asked of it.
+class CountingLocation : public LocationOffer {
+    AQ_COMPONENT(CountingLocation)
+public:
+    void BuyMoney() override { ++buyMoneyCalls; }
+    void BuyAlmaze() override { ++buyAlmazeCalls; }
+    int buyMoneyCalls = 0;
+    int buyAlmazeCalls = 0;
+};
 
 class DialogTest : public InterfaceTest {
 protected:
@@ -124,7 +134,7 @@ TEST_F(DialogTest, CloseAllWinClosesAnOpenLocationMap) {
 TEST_F(DialogTest, TheLocationDialogOffersOnlyThePricesItHas) {
     Open(0);
     SceneObject* o = SceneObject::Create("Location2");
-    auto* buy = o->AddComponent<LocationBuy>();
+    auto* buy = o->AddComponent<CountingLocation>();
     buy->priceMoney = 0;
     buy->priceAlmaze = 30;
     im->MessBuyDoLocate("Reef", buy);

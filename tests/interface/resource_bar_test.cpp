@@ -1,3 +1,4 @@
+#include "interface/word_ids.h"
 #include "interface_fixture.h"
 
 using namespace aq;

@@ -72,44 +72,6 @@ TEST_F(TextTest, AMalformedFormatIsLoggedAndShownUnfilled) {
     EXPECT_TRUE(Log::Contains("Format: bad format text", LogLevel::Error));
 }
 
-TEST(WordIDsTest, KeysKeepTheirValueOrderAndNames) {
-    EXPECT_EQ(static_cast<int>(WordIDs::Thesecondfishisreadytomerge), 0);
-    EXPECT_EQ(static_cast<int>(WordIDs::level), 9);
-    EXPECT_EQ(static_cast<int>(WordIDs::Error), 39);
-    EXPECT_EQ(static_cast<int>(WordIDs::Youreceived), kWordIDCount - 1);
-    EXPECT_EQ(kWordIDCount, 63);
-    for (int i = 0; i < kWordIDCount; ++i) {
-        auto id = static_cast<WordIDs>(i);
-        EXPECT_EQ(WordIDFromName(WordIDName(id)), id) << i;
-    }
-    EXPECT_FALSE(WordIDFromName("NoSuchKey"));
-}
-
-// Whether a UTF-8 text holds a letter of the Cyrillic block (U+0400..U+04FF: lead bytes D0..D3).
-bool hasCyrillic(const std::string& s) {
-    for (unsigned char c : s)
-        if (c >= 0xD0 && c <= 0xD3) return true;
-    return false;
-}
-
-TEST_F(TextTest, TheShippedDataHasEveryKeyInEveryLanguage) {
-    ASSERT_TRUE(Localization::Load(Localization::DefaultPath()));
-    for (Language l : kLanguages) {
-        Localization::SetLanguage(l);
-        for (int i = 0; i < kWordIDCount; ++i) {
-            auto id = static_cast<WordIDs>(i);
-            std::string text = Localization::GetText(id);
-            EXPECT_FALSE(text.empty()) << Localization::LanguageName(l) << " " << WordIDName(id);
-            if (l == Language::Russian) {
-                EXPECT_TRUE(hasCyrillic(text)) << WordIDName(id) << ": " << text;
-            }
-        }
-    }
-    EXPECT_FALSE(Log::Contains("Localization", LogLevel::Error));
-    Localization::SetLanguage(Language::French);
-    EXPECT_EQ(Localization::GetText("Shop"), "Boutique");
-}
-
 TEST_F(TextTest, AMissingKeyLogsAnErrorAndReadsEmpty) {
     ASSERT_TRUE(Localization::LoadText(R"({"English": {"Shop": "Shop"}, "Russian": {}})"));
     EXPECT_EQ(Localization::GetText("Shop"), "Shop");

@@ -1,10 +1,11 @@
-#include "aquarium/find_fish_butt.h"
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
-#include "aquarium/smooth_camera_orbit.h"
+#include "content/game_wiring.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "interface/find_fish_butt.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
+#include "interface/smooth_camera_orbit.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -32,6 +33,7 @@ void ResetStatics() {
     InterfaceManager::_single = nullptr;
     GameManager::_single = nullptr;
     GameManager::money = GameManager::food = GameManager::almaze = 100;
+    WireGameHooks();
 }
 
 struct ResetFirst {

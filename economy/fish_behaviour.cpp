@@ -1,4 +1,4 @@
-#include "aquarium/fish_behaviour.h"
+#include "economy/fish_behaviour.h"
 
 namespace aq {
 

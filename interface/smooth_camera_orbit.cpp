@@ -1,6 +1,6 @@
-#include "aquarium/smooth_camera_orbit.h"
+#include "interface/smooth_camera_orbit.h"
 
-#include "aquarium/input_manager.h"
+#include "interface/input_manager.h"
 #include "platform/input.h"
 #include "platform/time.h"
 
