@@ -73,7 +73,8 @@ public:
     void Migrate() {
         Exec("BEGIN");
         try {
-            Run("SELECT pg_advisory_xact_lock($1)", {Param(static_cast<std::int64_t>(kMigrationLock))});
+            Result lock(
+                Run("SELECT pg_advisory_xact_lock($1)", {Param(static_cast<std::int64_t>(kMigrationLock))}));
             Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
             Result r(Run("SELECT version FROM schema_version", {}));
             int version = r.Rows() ? static_cast<int>(r.Int(0, 0)) : 0;
@@ -83,7 +84,8 @@ public:
                               ")");
             if (version < 1) Exec(kSchemaV1);
             Exec("DELETE FROM schema_version");
-            Run("INSERT INTO schema_version VALUES($1)", {Param(static_cast<std::int64_t>(kSchemaVersion))});
+            Result insert(Run("INSERT INTO schema_version VALUES($1)",
+                              {Param(static_cast<std::int64_t>(kSchemaVersion))}));
             Exec("COMMIT");
         } catch (...) {
             Rollback();
@@ -183,7 +185,8 @@ private:
     }
 
     // Binary results only for the single bytea column of save reads.
-    PGresult* Run(const char* sql, std::initializer_list<Param> params, bool binaryResult = false) {
+    [[nodiscard]] PGresult* Run(const char* sql, std::initializer_list<Param> params,
+                                bool binaryResult = false) {
         const char* values[8];
         int lengths[8];
         int formats[8];

@@ -235,10 +235,10 @@ TEST_F(ServerTest, TokensActOnlyForTheirOwnPlayer) {
 }
 
 TEST_F(ServerTest, ExpiredTokenIsRefused) {
-    Start({"--token-ttl", "1"});
+    Start({"--token-ttl", "3"}); // whole seconds: the margin before expiry is 2 to 3 s
     Session s = Login("g-expiring");
     ASSERT_EQ(Save(s, "kept").status, 200u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4100));
     EXPECT_EQ(Load(s).status, 401u);
     EXPECT_EQ(Save(s, "late").status, 401u);
     EXPECT_EQ(Load(Login("g-expiring")).body, "kept");
