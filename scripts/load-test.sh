@@ -56,7 +56,7 @@ wait_port() {
 "$server_bin" keygen --dir "$work/keys" >/dev/null
 port=$(free_port)
 "$server_bin" --db "$work/store.db" --keys-dir "$work/keys" --listen "127.0.0.1:$port" \
-  --threads "$server_threads" --db-threads "${DB_THREADS:-8}" --login-rate 0 2>"$work/server.log" &
+  --threads "$server_threads" --db-threads "${DB_THREADS:-2}" --login-rate 0 2>"$work/server.log" &
 server_pid=$!
 pids+=("$server_pid")
 wait_port "$port"

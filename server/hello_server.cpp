@@ -25,7 +25,9 @@ namespace {
 
 class Conn : public std::enable_shared_from_this<Conn> {
 public:
-    Conn(tcp::socket s, const std::string& reply) : stream_(std::move(s)), reply_(reply) {}
+    Conn(tcp::socket s, const std::string& reply) : stream_(std::move(s)), reply_(reply) {
+        buffer_.reserve(64 * 1024); // as the server does: a read per 64 KB, not per 512 bytes
+    }
     void Read() {
         parser_.emplace();
         parser_->body_limit(1 << 20);

@@ -51,6 +51,8 @@ struct HttpServer::Impl {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
+    static constexpr std::size_t kReadChunk = 64 * 1024;
+
     Connection(HttpServer::Impl& server, std::size_t context, tcp::socket socket)
         : server_(server), context_(context), stream_(std::move(socket)) {
         beast::error_code ec;
@@ -59,6 +61,9 @@ public:
     ~Connection() { server_.live[context_].erase(this); }
 
     void Start() {
+        // Beast reads at most the buffer's free room per call (512 bytes when empty): without
+        // room a 50 KB save takes a hundred reads and timer resets.
+        buffer_.reserve(kReadChunk);
         server_.live[context_].insert(this);
         ReadNext();
     }

@@ -1,9 +1,11 @@
 #include "server/log.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace aqs {
@@ -41,6 +43,67 @@ std::string JsonEscape(std::string_view s) {
     return out;
 }
 
+namespace {
+
+void WriteAll(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n <= 0) break; // a closed log must not stop the service
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Request threads append whole lines to a buffer; one thread writes it out every few
+// milliseconds, so a busy server makes one write per batch instead of one per request and
+// its threads never queue on the log. Lines keep their order; exit writes what is left.
+class LogWriter {
+public:
+    LogWriter() : thread_([this] { Loop(); }) {}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    void Add(const std::string& line) {
+        std::lock_guard lock(m_);
+        pending_ += line;
+    }
+
+private:
+    void Loop() {
+        std::string out;
+        std::unique_lock lock(m_);
+        while (true) {
+            cv_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stop_; });
+            out.swap(pending_);
+            bool stop = stop_;
+            lock.unlock();
+            WriteAll(out);
+            out.clear();
+            lock.lock();
+            if (stop && pending_.empty()) return;
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::string pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+LogWriter& Writer() {
+    static LogWriter writer;
+    return writer;
+}
+
+} // namespace
+
 void LogLine(std::string_view level, const std::string& fields) {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -60,16 +123,7 @@ void LogLine(std::string_view level, const std::string& fields) {
         line += fields;
     }
     line += "}\n";
-    static std::mutex m;
-    std::lock_guard lock(m);
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n <= 0) break; // a closed log must not stop the service
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    Writer().Add(line);
 }
 
 } // namespace aqs

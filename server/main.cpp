@@ -25,7 +25,7 @@ struct ServeFlags {
     std::array<std::string, 3> keyFiles;
     std::string keysDir;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int dbThreads = 4;
+    int dbThreads = 0; // 0: 2 SQLite readers, or 8 PostgreSQL connections
     std::int64_t tokenTtl = 30 * 24 * 3600;
     double loginRate = 5, loginBurst = 20;
     int idleTimeout = 75;
@@ -141,7 +141,10 @@ int Serve(const ServeFlags& f) {
 
     std::unique_ptr<Store> store;
     try {
-        store = OpenStore(StoreOptions{f.db, f.dbThreads});
+        // More readers than two only contend for the SQLite file; PostgreSQL connections each
+        // wait a round trip, so more of them keep the server busy.
+        int dbThreads = f.dbThreads ? f.dbThreads : IsPostgresTarget(f.db) ? 8 : 2;
+        store = OpenStore(StoreOptions{f.db, dbThreads});
     } catch (const std::exception& e) {
         return Fail(3, e.what());
     }

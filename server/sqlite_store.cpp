@@ -92,10 +92,16 @@ public:
         }
         sqlite3_busy_timeout(db_, 10000);
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
-        Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        // The page size only takes effect while the file is new: a 50 KB save then fills 4 pages
+        // instead of 13, and every page is a frame and a write in the log.
+        Exec("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
+             "foreign_keys=ON;");
         // Saves are 50 KB overflow chains: reading them through a map and a larger page cache
         // spares a system call per page.
         Exec("PRAGMA cache_size=-65536; PRAGMA mmap_size=1073741824;");
+        // Each save in a batch runs under a savepoint; its undo journal stays in memory rather
+        // than in a temporary file per transaction.
+        Exec("PRAGMA temp_store=MEMORY;");
     }
     ~SqliteDb() override {
         stmts_.clear();
@@ -331,17 +337,21 @@ private:
         checkpointDb_->Checkpoint();
     }
 
+    // Takes every read waiting (up to a bound) per wake-up: under load a reader then sleeps and
+    // is woken once per batch instead of once per request.
     void ReaderLoop(SqliteDb& db) {
-        Job job;
-        while (reads_.Pop(job)) {
-            std::string error;
-            try {
-                job.body(db);
-            } catch (const std::exception& e) {
-                error = e.what();
+        std::vector<Job> batch;
+        while (reads_.PopAll(batch, 32)) {
+            for (Job& job : batch) {
+                std::string error;
+                try {
+                    job.body(db);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                job.done(error.empty() ? nullptr : &error);
             }
-            job.done(error.empty() ? nullptr : &error);
-            job = Job{};
+            batch.clear();
         }
     }
 

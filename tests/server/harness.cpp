@@ -157,6 +157,9 @@ ServerProcess::ServerProcess(const std::string& dir, std::vector<std::string> ar
         unsigned p = 0;
         if (in >> p && p) {
             port_ = static_cast<unsigned short>(p);
+            // Log lines are written in batches; wait for the start-up lines before going on.
+            for (int j = 0; j < 300 && Log().find("\"msg\":\"listening\"") == std::string::npos; ++j)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }
         int status = 0;
