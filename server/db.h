@@ -60,6 +60,16 @@ public:
     virtual std::optional<std::string> SaveAt(std::int64_t player, std::int64_t version) = 0;
     virtual std::vector<SaveInfo> History(std::int64_t player) = 0;
 
+    // The load in one step: the token's player, and the newest save when that player is
+    // `player`. The default makes two queries; a store may answer it in one.
+    virtual std::optional<std::int64_t> SessionAndSave(std::string_view tokenHash, std::int64_t now,
+                                                       std::int64_t player,
+                                                       std::optional<std::string>& data) {
+        auto owner = SessionPlayer(tokenHash, now);
+        if (owner && *owner == player) data = LatestSave(player);
+        return owner;
+    }
+
     virtual void Ping() = 0;
 };
 

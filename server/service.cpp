@@ -219,9 +219,7 @@ void SaveService::Load(Request& request, std::function<void(Reply)>& done) {
     store_.Submit(
         false,
         [hash = HashToken(token), id = *userId, now = UnixNow(), result](Db& db) {
-            auto player = db.SessionPlayer(hash, now);
-            result->session = player.has_value();
-            if (player && *player == id) result->data = db.LatestSave(id);
+            result->session = db.SessionAndSave(hash, now, id, result->data).has_value();
         },
         [done = std::move(done), result](const std::string* error) {
             if (error) return done(Text(500, "storage error\n"));

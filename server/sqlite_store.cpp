@@ -56,6 +56,7 @@ public:
         throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
     std::int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
+    bool IsNull(int col) { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
     std::string Text(int col) {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
         return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
@@ -228,6 +229,15 @@ public:
         std::vector<SaveInfo> out;
         while (u.s.Step()) out.push_back({u.s.Int(0), u.s.Int(1), static_cast<std::size_t>(u.s.Int(2))});
         return out;
+    }
+    std::optional<std::int64_t> SessionAndSave(std::string_view hash, std::int64_t now, std::int64_t player,
+                                               std::optional<std::string>& data) override {
+        Use u(S("SELECT t.player_id, (SELECT data FROM saves WHERE player_id=t.player_id AND t.player_id=?3 "
+                "ORDER BY version DESC LIMIT 1) FROM sessions t WHERE t.token_hash=?1 AND t.expires > ?2"));
+        u.s.Bind(1, hash).Bind(2, now).Bind(3, player);
+        if (!u.s.Step()) return std::nullopt;
+        if (!u.s.IsNull(1)) data = u.s.Text(1);
+        return u.s.Int(0);
     }
     void Ping() override {
         Use u(S("SELECT count(*) FROM sqlite_master"));
