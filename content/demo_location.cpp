@@ -22,8 +22,6 @@ AquaObject* DemoLocation::Template(int id) const {
     return nullptr;
 }
 
-namespace {
-
 AquaObject* MakeTemplate(const CatalogueItem& item) {
     SceneObject* o = CreateTemplate(item.title);
     AquaObject* a = nullptr;
@@ -37,8 +35,6 @@ AquaObject* MakeTemplate(const CatalogueItem& item) {
     ApplyCatalogueItem(item, *a);
     return a;
 }
-
-} // namespace
 
 DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN) {
     DemoLocation d;
