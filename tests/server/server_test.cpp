@@ -434,7 +434,9 @@ TEST_F(ServerTest, SigtermFinishesTheRequestInFlight) {
     net::write(sock, net::buffer(head + body.substr(0, 100)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server->Signal(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 500 && server->Log().find("stopping") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(server->Log().find("stopping"), std::string::npos);
     net::write(sock, net::buffer(body.substr(100)));
     std::string reply;
     boost::system::error_code ec;
