@@ -98,6 +98,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
     cfg.httpTimeout = o.requestTimeout;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = o.server;

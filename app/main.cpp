@@ -56,7 +56,13 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1, 600.0));
     app.add_flag("--fresh", o.fresh, "Start over: the saved progress is replaced by a fresh game");
     app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
+    std::string ads;
+    app.add_option(
+           "--ads", ads,
+           "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
+        ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
     CLI11_PARSE(app, argc, argv);
+    if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
     o.dataDir = dataDir.empty() ? aq::DefaultDataDir() : std::filesystem::path(dataDir);
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
@@ -64,7 +70,8 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = dataDir; // as given: the driver keeps no save
+        g.dataDir = dataDir; // as given: without one the driver keeps no save
+        g.ads = o.ads;
         g.assets = o.assets;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
