@@ -349,9 +349,11 @@ AutomationDriver::Reply AutomationDriver::click(const std::vector<std::string>& 
                                               : std::string("nothing that takes the pointer");
         return Reply::Fail("click: '" + a[0] + "' is covered at its centre by " + what);
     }
+    // The path is taken before the press: a close button goes with the window it closes.
+    const std::string path = PathOf(*o);
     sel->Press();
     frames(1);
-    return Reply().add("path", Quoted(PathOf(*o)));
+    return Reply().add("path", Quoted(path));
 }
 
 AutomationDriver::Reply AutomationDriver::tap(const std::vector<std::string>& a) {
