@@ -1,10 +1,12 @@
 #include "app/headless_game.h"
 
 #include "app/automation.h"
+#include "app/headless_demo.h"
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
+#include "platform/localization.h"
 
 #include <ostream>
 #include <string>
@@ -41,14 +43,17 @@ struct ScratchFolder {
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
     ScratchFolder scratch;
     if (o.dataDir.empty() && !scratch.Make(err)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir.empty() ? scratch.path : o.dataDir;
+    cfg.assetsDir = o.assets;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
     ResetRunState();
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
     if (!cat.ok) {

@@ -110,8 +110,8 @@ Routine SaveLoadManager::GetFromServer() {
         }
     }
     // Nothing usable on the server: this device's state becomes the save (and, when sends are
-    // on, the server's first copy).
-    if (!Files::Exists(fullPath()) && pathUsable("GetFromServer")) Files::WriteAllText(fullPath(), "");
+    // on, the server's first copy). No empty placeholder file is made first: the save writes
+    // the whole file in one durable replace, and an empty file would only read as damaged.
     SaveGameValues();
 }
 

@@ -33,6 +33,8 @@ std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
+    // Before the stored settings are read, so what their reading reports stays readable.
+    Log::Clear();
     Random::shared_ = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
@@ -42,10 +44,12 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     settings_ = std::make_unique<Settings>(config_.dataDir);
     http_ = std::make_unique<HttpClient>(config_.httpTimeout);
     ads_ = std::make_unique<Advertisement>();
-    Log::Clear();
-    // After the log is cleared, so a bad config line stays visible.
     ads_->LoadConfig(config_.dataDir);
     if (config_.adOutcome) ads_->outcome = *config_.adOutcome;
+}
+
+std::filesystem::path Engine::assetsDir() const {
+    return config_.assetsDir.empty() ? std::filesystem::path(AQ_ASSET_DIR) : config_.assetsDir;
 }
 
 Engine::~Engine() {

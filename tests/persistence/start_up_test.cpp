@@ -27,6 +27,8 @@ TEST_F(FlowTest, AGuestOnAFreshDeviceMakesNoRequestAndStartsFromAFreshSave) {
     EXPECT_EQ(saved->money, (std::vector<int>{100, 100}));
     EXPECT_EQ(GameManager::money, 100);
     EXPECT_EQ(SaveLoadManager::idPlayerGlobal, 0);
+    for (const auto& e : fs::directory_iterator(dir)) // a first start sets nothing aside as damaged
+        EXPECT_EQ(e.path().filename().string().find(".bad"), std::string::npos) << e.path();
 }
 
 // Both texts mean "nothing stored"; the line feed belongs to the first.
