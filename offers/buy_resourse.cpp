@@ -3,12 +3,12 @@
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
-#include "offers/amounts.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 
 #include <string>
 #include <utility>
@@ -102,10 +102,10 @@ void BuyResourse::AddAlmaze(int add) {
 }
 
 void BuyResourse::AddMoneyKof(float kof) {
-    AddMoney(TruncCount(static_cast<float>(GameManager::money) * kof));
+    AddMoney(SaturatedInt(static_cast<float>(GameManager::money) * kof));
 }
 void BuyResourse::AddFoodKof(float kof) {
-    AddFood(TruncCount(static_cast<float>(GameManager::food) * kof));
+    AddFood(SaturatedInt(static_cast<float>(GameManager::food) * kof));
 }
 
 void BuyResourse::AddMoneyFree(int add) {
@@ -117,11 +117,11 @@ void BuyResourse::AddFoodFree(int add) {
 
 void BuyResourse::AddMoneyFreeKof(float kof) {
     const Income in = WholeIncome();
-    AddMoneyFree(TruncCount((kof * 60.f) * ((in.moneyKof + 1.f) * static_cast<float>(in.money))));
+    AddMoneyFree(SaturatedInt((kof * 60.f) * ((in.moneyKof + 1.f) * static_cast<float>(in.money))));
 }
 void BuyResourse::AddFoodFreeKof(float kof) {
     const Income in = WholeIncome();
-    AddFoodFree(TruncCount((kof * 60.f) * ((in.foodKof + 1.f) * static_cast<float>(in.food))));
+    AddFoodFree(SaturatedInt((kof * 60.f) * ((in.foodKof + 1.f) * static_cast<float>(in.food))));
 }
 
 void BuyResourse::MessBuyMoney(int add) {

@@ -1,11 +1,11 @@
 #include "offers/item_gem.h"
 
 #include "interface/interface_manager.h"
-#include "offers/amounts.h"
 #include "offers/buy_resourse.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ using ResourceTipe = GameManager::ResourceTipe;
 
 // kof minutes of the income plus one, with its premium factor.
 int MinutesOfIncome(float kof, float premium, int income) {
-    return TruncCount(kof * ((premium + 1.f) * (static_cast<float>(income) + 1.f) * 60.f));
+    return SaturatedInt(kof * ((premium + 1.f) * (static_cast<float>(income) + 1.f) * 60.f));
 }
 } // namespace
 
@@ -45,19 +45,19 @@ void ItemGem::Awake() {
     case ResourceTipe::Almaze:
         label = im ? im->almazeName : "";
         current = GameManager::almaze;
-        kAdd = TruncCount(kof);
+        kAdd = SaturatedInt(kof);
         break;
     }
     if (free) {
         if (Text* info = infoTmp.get()) {
             info->color = bonusCol;
-            const int minutes = TruncCount(kof);
-            const int seconds = TruncCount((kof - static_cast<float>(minutes)) * 60.f);
+            const int minutes = SaturatedInt(kof);
+            const int seconds = SaturatedInt((kof - static_cast<float>(minutes)) * 60.f);
             info->text = Format("<color=black>{0} + </color>{1}m {2}", current, minutes,
                                 seconds > 0 ? std::to_string(seconds) + "s" : std::string());
         }
     } else {
-        kAdd = TruncCount(kof);
+        kAdd = SaturatedInt(kof);
     }
     if (Text* result = resultTmp.get()) result->text = Format("{0}{1}", label, kAdd);
 }
@@ -70,7 +70,7 @@ void ItemGem::Click() {
     }
     switch (resource) {
     case ResourceTipe::Almaze:
-        b->AddAlmaze(TruncCount(kof));
+        b->AddAlmaze(SaturatedInt(kof));
         break;
     case ResourceTipe::Food:
         if (free)
