@@ -1,5 +1,6 @@
-// The game's executable. The windowed build is not there yet; --headless runs the game with
-// no window at a fixed frame time.
+// The game's executable: windowed by default; --headless runs the game with no window at a
+// fixed frame time.
+#include "app/desktop_main.h"
 #include "app/headless_demo.h"
 #include "app/headless_game.h"
 #include "platform/format.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
            "--ads", ads,
            "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
         ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
+    aq::DesktopOptions desk;
+    aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
     if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
@@ -98,6 +101,15 @@ int main(int argc, char** argv) {
         g.assets = o.assets;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
-    if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
+    if (!headless) {
+        desk.seed = o.seed;
+        desk.dataDir = o.dataDir;
+        desk.assets = o.assets;
+        desk.server = o.server;
+        desk.requestTimeout = o.requestTimeout;
+        desk.fresh = o.fresh;
+        desk.ads = o.ads;
+        return aq::RunDesktop(desk, std::cout, std::cerr);
+    }
     return aq::RunHeadlessDemo(o, std::cout);
 }

@@ -18,7 +18,7 @@ done
 # sources say how to run them for longer.
 echo "== fuzz"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs" --target fuzz_save_reader settings_fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/save" "$scratch/settings"
