@@ -25,10 +25,16 @@ Text* Label(const std::string& name, Transform& parent, Vector2 at, Vector2 size
     return t;
 }
 // A button with a background image and a "Text" label child.
+// Sprite names pick the skin the desktop build draws ("ui/...", "icon/...").
+Image* Skin(SceneObject* o, const char* sprite) {
+    Image* i = o->AddComponent<Image>();
+    i->sprite = MakeSprite(sprite);
+    return i;
+}
 Button* LabelledButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption,
-                       Vector2 size) {
+                       Vector2 size, const char* skin = "ui/button") {
     SceneObject* o = Widget(name, parent, at, size);
-    o->AddComponent<Image>();
+    Skin(o, skin);
     Button* b = o->AddComponent<Button>();
     Label("Text", o->transform(), {0.f, 0.f}, {size.x - 12.f, size.y - 8.f},
           static_cast<int>(std::min(size.y * 0.45f, 30.f)))
@@ -46,10 +52,13 @@ const Color kBonus{0.2f, 0.75f, 0.3f, 1.f};
 
 void Tile(Transform& panel, const OfferTile& o, Vector2 at, Vector2 size, BuyResourse* shop) {
     SceneObject* tile = Widget(o.name, panel, at, size);
-    tile->AddComponent<Image>();
+    Skin(tile, "ui/card");
     Button* b = tile->AddComponent<Button>();
     Transform& t = tile->transform();
-    Widget("Icon", t, {-size.x * 0.5f + 40.f, 0.f}, {56.f, 56.f})->AddComponent<Image>();
+    const char* icon = o.resource == static_cast<int>(GameManager::ResourceTipe::Money)  ? "icon/money"
+                       : o.resource == static_cast<int>(GameManager::ResourceTipe::Food) ? "icon/food"
+                                                                                         : "icon/diamond";
+    Skin(Widget("Icon", t, {-size.x * 0.5f + 40.f, 0.f}, {56.f, 56.f}), icon);
     ItemGem* gem = tile->AddComponent<ItemGem>();
     gem->resultTmp = Label("Text (Result)", t, {30.f, 24.f}, {size.x - 90.f, 40.f}, 28);
     gem->infoTmp = Label("Text (Info)", t, {30.f, -28.f}, {size.x - 90.f, 36.f}, 18);
@@ -81,13 +90,14 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
     const Vector2 size{std::min(screen.x - 40.f, 680.f), std::min(screen.y - 60.f, 900.f)};
     SceneObject* root = CreateTemplate("AlmazeShop");
     root->AddComponent<RectTransform>()->sizeDelta = size;
-    root->AddComponent<Image>();
+    Skin(root, "ui/panel");
     BuyResourse* shop = root->AddComponent<BuyResourse>();
     Transform& t = root->transform();
     Label("Title", t, {0.f, size.y * 0.5f - 40.f}, {size.x - 160.f, 48.f}, 32)->text =
         Localization::GetText("Shop");
     Ref<BuyResourse> self = shop;
-    LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f})
+    LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f},
+                   "ui/button-red")
         ->onClick.AddListener([self] {
             BuyResourse* b = self.get();
             if (!b) return;
@@ -100,9 +110,10 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
     SceneObject* gemsPanel = TabPanel("GemsShop", t, panelSize, layout.gemsTab, shop);
     const float tabY = size.y * 0.5f - 120.f;
     Button* freeTab = LabelledButton("FreeShopDisabled", t, {-size.x * 0.25f, tabY},
-                                     Localization::GetText("Free"), {220.f, 64.f});
-    Button* gemsTab = LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY},
-                                     ToUpper(Localization::GetText("diamond")), {220.f, 64.f});
+                                     Localization::GetText("Free"), {220.f, 64.f}, "ui/button-blue");
+    Button* gemsTab =
+        LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY},
+                       ToUpper(Localization::GetText("diamond")), {220.f, 64.f}, "ui/button-blue");
     // A tab shows its panel; its own button rests while it is the shown tab.
     Ref<SceneObject> freeRef = freePanel, gemsRef = gemsPanel;
     Ref<Button> freeBtn = freeTab, gemsBtn = gemsTab;
@@ -123,10 +134,10 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
 
 void MapEntryWidget(Transform& panel, const MapEntry& e, Vector2 at, Vector2 size) {
     SceneObject* o = Widget("Location" + std::to_string(e.locN), panel, at, size);
-    o->AddComponent<Image>();
+    Skin(o, "ui/tile");
     Button* b = o->AddComponent<Button>();
     Transform& t = o->transform();
-    Widget("Icon", t, {-size.x * 0.5f + 50.f, 0.f}, {64.f, 64.f})->AddComponent<Image>();
+    Skin(Widget("Icon", t, {-size.x * 0.5f + 50.f, 0.f}, {64.f, 64.f}), "icon/fish");
     Label("Text (Name)", t, {-30.f, 0.f}, {size.x * 0.5f, 48.f}, 30)->text = e.caption;
     Label("Text (Price)", t, {size.x * 0.5f - 110.f, 0.f}, {200.f, 48.f}, 26);
     LocationBuy* l = o->AddComponent<LocationBuy>();
@@ -150,7 +161,8 @@ SceneObject* MapTemplate(const std::vector<MapEntry>& entries, Vector2 screen) {
     Label("Title", t, {0.f, size.y * 0.5f - 40.f}, {size.x - 160.f, 48.f}, 32)->text =
         Localization::GetText("Map");
     Ref<SceneObject> self = root;
-    LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f})
+    LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f},
+                   "ui/button-red")
         ->onClick.AddListener([self] {
             if (SceneObject* m = self.get())
                 if (Popup* p = m->GetComponent<Popup>()) p->Close();
@@ -189,7 +201,7 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
     Ref<InterfaceManager> self = &im;
     Ref<SceneObject> mapRef = map;
     // Below the resource bar on the right; placed before the popups so that they cover them.
-    const float y = screen.y - 150.f;
+    const float y = screen.y - 190.f;
     Button* mapButton =
         LabelledButton("ButtonMap", root, {screen.x - 90.f, y}, Localization::GetText("Map"), {150.f, 64.f});
     mapButton->onClick.AddListener([self, mapRef] {
@@ -201,11 +213,12 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
         opener->OpenPopup();
     });
     Button* freeShop = LabelledButton("ButtonFreeShop", root, {screen.x - 250.f, y},
-                                      Localization::GetText("Free"), {150.f, 64.f});
+                                      Localization::GetText("Free"), {150.f, 64.f}, "ui/button-green");
     freeShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->MoneyShopOpen();
     });
-    Button* gemsShop = LabelledButton("ButtonGemsShop", root, {screen.x - 410.f, y}, "+", {150.f, 64.f});
+    Button* gemsShop =
+        LabelledButton("ButtonGemsShop", root, {screen.x - 410.f, y}, "+", {150.f, 64.f}, "ui/button-green");
     gemsShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->AlmazeShopOpen();
     });
