@@ -113,7 +113,18 @@ void LocationBuy::Unlock() {
     TextUpdate();
 }
 
+bool LocationBuy::Moving() {
+    return movingWith_ && moving_ && !moving_->done();
+}
+
 void LocationBuy::LoadLocation() {
+    // Until a move has loaded, the objects of the location left are still alive while the
+    // current index names the new one: a second move would save them into the new location's
+    // record and duplicate them there.
+    if (Moving()) {
+        Log::Warning(Format("LocationBuy: location {0} waits; the last move is still loading", locN));
+        return;
+    }
     Log::Info(Format("LoadLocationy {0}", locN));
     SaveLoadManager* slm = Engine::current().FindObjectOfType<SaveLoadManager>();
     GameManager* gm = managerG();
@@ -125,7 +136,8 @@ void LocationBuy::LoadLocation() {
     slm->SaveGameValues();
     here = false;
     gm->locN = locN;
-    slm->LoadStart(true, false);
+    moving_ = slm->StartCoroutine(slm->LoadStartEn(true, false));
+    movingWith_ = slm;
     for (LocationBuy* entry : Engine::current().FindObjectsOfType<LocationBuy>()) entry->LocationSet(true);
 }
 

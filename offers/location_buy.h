@@ -6,6 +6,7 @@
 // The entry's object has two children it drives: "Icon" (shown on the current location only)
 // and "Text (Price)".
 #include "interface/location_offer.h"
+#include "platform/routine.h"
 #include "records/records.h"
 
 namespace aq {
@@ -34,13 +35,19 @@ public:
     void BuyMoney() override;
     void BuyAlmaze() override;
     void Unlock();
-    // Saves the current location, makes this one current and loads it.
+    // Saves the current location, makes this one current and loads it. Refused while an
+    // earlier move is still loading (see location_buy.cpp).
     void LoadLocation();
+    // A move started from the map has not finished loading.
+    static bool Moving();
 
 protected:
     void Awake() override;
 
 private:
+    // The last move: the persistence component that runs it and its loading routine.
+    static inline Ref<Component> movingWith_;
+    static inline RoutineHandle moving_;
     Ref<InterfaceManager> _managerI;
     Ref<GameManager> _managerG;
 };

@@ -115,6 +115,26 @@ TEST_F(MapTest, TheExactPriceBuysAccessAndAMoveSavesRefreshesEveryEntryAndCloses
     EXPECT_TRUE(saved->dataList[1]->openMe) << "the access bought is saved";
 }
 
+TEST_F(MapTest, ASecondMoveWaitsUntilTheFirstHasLoaded) {
+    gm->dataLocations[1]->openMe = true;
+    const int loads = Loads();
+    ASSERT_TRUE(Press("ButtonMap"));
+    ASSERT_TRUE(Press("Location1", Map()));
+    engine.Step(kFrame);
+    // The objects of location 0 are alive until the load: a move now would save them as
+    // location 1's.
+    ASSERT_TRUE(Press("ButtonMap"));
+    ASSERT_TRUE(Press("Location0", Map()));
+    EXPECT_TRUE(Log::Contains("the last move is still loading", LogLevel::Warning));
+    EXPECT_TRUE(Log::Contains("LoadLocationy 1"));
+    EXPECT_FALSE(Log::Contains("LoadLocationy 0"));
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() > loads; }, kFrame));
+    EXPECT_EQ(gm->locN, 1);
+    Move(0); // once loaded, the map moves again
+    EXPECT_EQ(gm->locN, 0);
+}
+
 TEST_F(MapTest, PricesDecideWhatALockedEntryShowsAndWhetherItIsLocked) {
     struct Case {
         int money, almaze;
