@@ -5,6 +5,7 @@
 #include "offers/buy_resourse.h"
 #include "offers/item_gem.h"
 #include "offers/location_buy.h"
+#include "platform/ads_overlay.h"
 #include "platform/format.h"
 #include "platform/localization.h"
 #include "platform/ui.h"
@@ -222,6 +223,7 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
     gemsShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->AlmazeShopOpen();
     });
+    BuildRewardedVideoOverlay(screen);
     if (Transform* popups = root.Find("Popups")) {
         const int at = popups->GetSiblingIndex();
         for (Button* b : {gemsShop, freeShop, mapButton}) b->transform().SetSiblingIndex(at);

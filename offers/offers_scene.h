@@ -37,9 +37,10 @@ struct OffersLayout {
 // The shop's tiles as the game ships them.
 OffersLayout DefaultOffers(std::vector<MapEntry> map);
 
-// Builds the resource shop and map templates and the buttons "ButtonMap", "ButtonFreeShop"
-// and "ButtonGemsShop" on `canvas` (the interface's, see BuildInterfaceWidgets), and sets
-// `im.almazeShop`. Returns the map template ("MapPref"; its instance is "MapPref(Clone)").
+// Builds the resource shop and map templates, the buttons "ButtonMap", "ButtonFreeShop" and
+// "ButtonGemsShop" on `canvas` (the interface's, see BuildInterfaceWidgets) and the rewarded
+// video's overlay canvas "AdOverlay" beside it, and sets `im.almazeShop`. Returns the map template
+// ("MapPref"; its instance is "MapPref(Clone)").
 SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const OffersLayout& layout);
 
 } // namespace aq

@@ -146,6 +146,26 @@ TEST_F(ResourceShopTest, AVideoNotWatchedGrantsNothingAndShowsNoPopup) {
     }
 }
 
+TEST_F(ResourceShopTest, AVideoCoversTheScreenWithItsCountdownUntilSkipped) {
+    Open(GameSetup().Money(10));
+    Transform& overlay = engine.FindObject("AdOverlay")->transform();
+    SceneObject& video = FindDeep(overlay, "Video")->gameObject();
+    engine.Step(kFrame);
+    EXPECT_FALSE(video.activeSelf());
+    shop->AddMoneyFree(40);
+    engine.Run(1.5f, kFrame); // on screen from the first of these frames: 3.75 s left
+    EXPECT_TRUE(video.activeSelf());
+    EXPECT_EQ(TextOf("Text (Countdown)", &overlay), "4");
+    const Vector2 shopButton = Get<RectTransform>("ButtonShop")->screenRect().center();
+    EXPECT_NE(EventSystem::SelectableAt(shopButton), Get<Selectable>("ButtonShop"))
+        << "nothing behind it takes a press";
+    ASSERT_TRUE(Press("ButtonSkip", &overlay));
+    engine.Step(kFrame);
+    EXPECT_FALSE(video.activeSelf());
+    EXPECT_EQ(GameManager::money, 10);
+    EXPECT_TRUE(Log::Contains("Ad skipped -> no reward for you"));
+}
+
 TEST_F(ResourceShopTest, FreeTilesOfferMinutesOfTheIncomePlusOne) {
     struct Case {
         R resource;
