@@ -1,5 +1,7 @@
 #include "app/desktop_main.h"
 
+#include "app/automation.h"
+#include "app/automation_port.h"
 #include "app/headless_demo.h"
 
 #include "content/catalogue.h"
@@ -149,6 +151,9 @@ void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
         "--script", o.script,
         "Windowed, for tests: commands separated by ';' "
         "(frames N, click X Y, drag X0 Y0 X1 Y1, press NAME, key NAME, shot FILE, setint KEY V, quit)");
+    app.add_option("--automation-port", o.automationPort,
+                   "Windowed: take automation commands on this loopback TCP port (0: a free one, printed)")
+        ->check(CLI::Range(0, 65535));
 }
 
 int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
@@ -197,9 +202,13 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     int exitCode = 0;
     long frames = 0;
     double stepping = 0.0, drawing = 0.0;
-    while (window->PollEvents()) {
+    bool open = true;
+    // One pass of the window's loop: events, a frame of the game, drawing. With the automation
+    // port the frame time is fixed, so a script replays the same game.
+    auto pass = [&](bool runScript) {
+        if (!open || !window->PollEvents()) return open = false;
         const auto t0 = std::chrono::steady_clock::now();
-        engine.Step(window->FrameTime());
+        engine.Step(o.automationPort >= 0 ? o.dt : window->FrameTime());
         // Scenes load over the frames; each gets its look once it is in place.
         for (int i = 0; i < engine.sceneCount(); ++i) DressScene(engine, *engine.GetSceneAt(i));
         if (freshPending)
@@ -211,14 +220,39 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
                 slm->LoadStart(true, false);
                 freshPending = false;
             }
-        if (!script.empty() && !script.Run(*window, err, exitCode)) break;
+        if (runScript && !script.empty() && !script.Run(*window, err, exitCode)) return open = false;
         const auto t1 = std::chrono::steady_clock::now();
         window->Draw();
         stepping += std::chrono::duration<double>(t1 - t0).count();
         drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         ++frames;
+        return true;
+    };
+
+    std::unique_ptr<AutomationPort> port;
+    std::unique_ptr<AutomationDriver> driver;
+    if (o.automationPort >= 0) {
+        port = std::make_unique<AutomationPort>();
+        std::string portError;
+        if (!port->Listen(o.automationPort, portError)) {
+            err << "error: the automation port cannot listen: " << portError << "\n";
+            return 1;
+        }
+        AutomationDriver::Host host;
+        host.dt = o.dt;
+        host.stepFrame = [&] { pass(false); };
+        host.screenshot = [&](const std::string& file, std::string& why) {
+            return window->Screenshot(file, &why);
+        };
+        driver = std::make_unique<AutomationDriver>(engine, host);
+        out << "automation port " << port->port() << std::endl;
     }
-    engine.Quit(); // the quit hooks save the game
+    while (open) {
+        if (port) port->Poll(*driver); // commands that step frames run passes themselves
+        if (driver && driver->quitRequested()) break;
+        pass(true);
+    }
+    if (!driver || !driver->quitRequested()) engine.Quit(); // the quit hooks save the game
     engine.http().Finish(o.requestTimeout);
     if (o.stats && frames > 0) {
         const double n = static_cast<double>(frames);

@@ -31,6 +31,9 @@ struct DesktopOptions {
     //   quit
     // (X Y in layout pixels, origin bottom left; NAME the first active widget of that name).
     std::string script;
+    // The automation driver's loopback port; -1: none. With it the frame time is fixed at `dt`.
+    int automationPort = -1;
+    float dt = 1.f / 60.f;
 };
 
 void AddDesktopOptions(CLI::App& app, DesktopOptions& o);

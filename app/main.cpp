@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
         desk.ads = o.ads;
+        desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }
     return aq::RunHeadlessDemo(o, std::cout);

@@ -14,6 +14,10 @@
 #include <string>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,6 +151,66 @@ TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
     ASSERT_EQ(resumed.code, 0) << resumed.output;
     EXPECT_NE(resumed.output.find("resumed from"), std::string::npos) << resumed.output;
     EXPECT_NE(resumed.output.find("1/30"), std::string::npos) << resumed.output;
+}
+
+// A line-at-a-time client of the automation port.
+class PortClient {
+public:
+    bool Connect(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~PortClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string Ask(const std::string& command) {
+        const std::string line = command + "\n";
+        if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            return "";
+        std::string answer;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') answer += c;
+        return answer;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const std::string cmd =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+        "1280x1024x24' " +
+        std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
+        "' --automation-port 0 2>&1";
+    FILE* game = popen(cmd.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    int port = 0;
+    char line[512];
+    while (port == 0 && fgets(line, sizeof line, game)) std::sscanf(line, "automation port %d", &port);
+    ASSERT_GT(port, 0) << "the game did not announce its port";
+    PortClient c;
+    ASSERT_TRUE(c.Connect(port));
+    const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+    EXPECT_EQ(c.Ask("step 30").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + before.string()), "{\"ok\":true,\"file\":\"" + before.string() + "\"}");
+    EXPECT_EQ(c.Ask("click ButtonShop"), R"({"ok":true,"path":"Interface/ButtonShop"})");
+    EXPECT_EQ(c.Ask("step 5").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + after.string()).rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("bogus"), R"({"ok":false,"error":"unknown command 'bogus'"})");
+    EXPECT_EQ(c.Ask("quit"), R"({"ok":true})");
+    EXPECT_EQ(pclose(game), 0);
+    Picture a(before), b(after);
+    ASSERT_TRUE(a.px && b.px);
+    EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95) << "the aquarium is blank";
+    EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95) << "the resource bar is blank";
+    EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
 }
 
 TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
