@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Builds the optimised preset and runs the aquarium benchmarks (not part of the test run).
-# Extra arguments go to the benchmark, e.g. --benchmark_filter=School.
+# Builds the optimised preset and runs the benchmarks (not part of the test run): the aquarium's
+# (school, crowd, ray casts) and the engine's (creating and destroying a scene's objects).
+# A first argument "aquarium" or "engine" runs only that one; further arguments go to the
+# benchmark, e.g. scripts/bench.sh aquarium --benchmark_filter=School.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+benches=(aquarium engine)
+if [ $# -gt 0 ] && { [ "$1" = aquarium ] || [ "$1" = engine ]; }; then
+  benches=("$1")
+  shift
+fi
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target bench_aquarium -j "$(nproc)"
-exec taskset -c 0 ./build/default/bench/bench_aquarium --benchmark_counters_tabular=true "$@"
+targets=()
+for b in "${benches[@]}"; do targets+=("bench_$b"); done
+cmake --build --preset default --target "${targets[@]}" -j "$(nproc)"
+for b in "${benches[@]}"; do
+  taskset -c 0 "./build/default/bench/bench_$b" --benchmark_counters_tabular=true "$@"
+done
