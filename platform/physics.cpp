@@ -74,26 +74,35 @@ Physics::Physics() {
 Physics::~Physics() = default;
 
 void Physics::add(Collider* c) {
-    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    if (c->reg_.slot >= 0) return;
+    c->reg_.slot = static_cast<long>(colliders_.size());
     colliders_.push_back(c);
     cache_.emplace_back();
-    if (c->isTrigger) volumes_.push_back(Volume{c, {}, {}});
+    if (c->isTrigger) {
+        volumes_.push_back(Volume{c, {}, {}});
+        c->reg_.volume = true;
+    }
     dirty_ = true;
 }
 
 void Physics::remove(Collider* c) {
-    auto it = std::find(colliders_.begin(), colliders_.end(), c);
-    if (it == colliders_.end()) return;
-    cache_.erase(cache_.begin() + (it - colliders_.begin()));
-    colliders_.erase(it);
+    if (c->reg_.slot < 0) return;
+    colliders_[static_cast<size_t>(c->reg_.slot)] = nullptr;
+    c->reg_.slot = -1;
+    holes_ = true;
     dirty_ = true;
+    if (!c->reg_.volume && c->reg_.inside == 0) return;
     // Whatever `c` was inside leaves it now, and a vanishing volume empties: the other side
     // never sees a leave event otherwise.
     std::vector<Event> events;
     for (size_t v = 0; v < volumes_.size();) {
         Volume& vol = volumes_[v];
         if (vol.trigger == c) {
-            for (Collider* o : vol.inside) events.push_back(Event{c, o, false});
+            for (Collider* o : vol.inside) {
+                events.push_back(Event{c, o, false});
+                --o->reg_.inside;
+            }
+            c->reg_.volume = false;
             volumes_.erase(volumes_.begin() + static_cast<long>(v));
             continue;
         }
@@ -102,11 +111,30 @@ void Physics::remove(Collider* c) {
                 events.push_back(Event{vol.trigger, c, false});
                 vol.inside.erase(vol.inside.begin() + static_cast<long>(i));
                 vol.seen.erase(vol.seen.begin() + static_cast<long>(i));
+                --c->reg_.inside;
                 break;
             }
         ++v;
     }
     if (!events.empty()) deliver(events);
+}
+
+void Physics::compact() const {
+    if (!holes_) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        if (!c) continue;
+        c->reg_.slot = static_cast<long>(kept);
+        if (i != kept) {
+            colliders_[kept] = c;
+            cache_[kept] = std::move(cache_[i]);
+        }
+        ++kept;
+    }
+    colliders_.resize(kept);
+    cache_.resize(kept);
+    holes_ = false;
 }
 
 bool Physics::accepts(const Shape& s, int layerMask) const {
@@ -360,6 +388,7 @@ void Physics::snapRemember(const Collider& c, SnapCache& k) {
 }
 
 void Physics::sync() const {
+    compact();
     const size_t n = colliders_.size();
     // A change of the collider set renumbers the snapshot: everything is laid out again.
     const bool relayout = dirty_ || shapes_.size() != n;
@@ -1453,6 +1482,7 @@ void Physics::triggerStep() {
                 }
                 vol.inside.push_back(c);
                 vol.seen.push_back(1);
+                ++c->reg_.inside;
                 events_.push_back(Event{t, c, true});
             }
         }
@@ -1462,6 +1492,7 @@ void Physics::triggerStep() {
                 continue;
             }
             events_.push_back(Event{t, vol.inside[i], false});
+            --vol.inside[i]->reg_.inside;
             vol.inside.erase(vol.inside.begin() + static_cast<long>(i));
             vol.seen.erase(vol.seen.begin() + static_cast<long>(i));
         }

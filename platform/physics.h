@@ -56,6 +56,18 @@ protected:
     void OnDisable() override;
     // Which snapshot shape the broad phase keeps for it (0 sphere, 1 box, 2 its own test).
     unsigned char kind_ = 2;
+
+private:
+    // Where the physics keeps it, so that leaving costs the same however many there are.
+    // A copy starts unregistered.
+    struct Registration {
+        long slot = -1;      // in the collider list; -1: not there
+        int inside = 0;      // volumes it is inside
+        bool volume = false; // has a volume of its own
+        Registration() = default;
+        Registration(const Registration&) {}
+        Registration& operator=(const Registration&) { return *this; }
+    } reg_;
 };
 
 class BoxCollider : public Collider {
@@ -159,7 +171,11 @@ public:
     // ---- engine side
     void add(Collider* c);
     void remove(Collider* c);
-    const std::vector<Collider*>& colliders() const { return colliders_; }
+    // Enabled colliders in the order they were enabled.
+    const std::vector<Collider*>& colliders() const {
+        compact();
+        return colliders_;
+    }
     // `ignore`: colliders on that object are skipped (a caster's own collider, whose snapshot
     // may lag behind where the caster has moved this frame).
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -230,6 +246,8 @@ private:
         bool enter;
     };
     bool accepts(const Shape& s, int layerMask) const;
+    // Closes the gaps removed colliders left in the list (and their snapshot cache).
+    void compact() const;
     void ensure() const;
     void ensureMoving() const;
     void addExtra(int i, bool own) const;
@@ -336,7 +354,9 @@ private:
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
     unsigned nextQuery() const;
 
-    std::vector<Collider*> colliders_;
+    // A removed collider leaves an empty entry until the next sync (or colliders()).
+    mutable std::vector<Collider*> colliders_;
+    mutable bool holes_ = false;
     std::vector<Volume> volumes_;
     // Snapshot (parallel to colliders_) and grids, rebuilt lazily, hence mutable behind const
     // queries.
