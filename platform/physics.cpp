@@ -1360,7 +1360,7 @@ unsigned Physics::raycast(const Neighbourhood& near, const Vector3& origin, cons
     };
     // The pass compiled for exactly `na` casts (1 to kMaxFan).
     [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((na == K + 1 ? (pass.template operator()<K + 1>(), true) : false) || ...);
+        static_cast<void>(((na == K + 1 ? (pass.template operator()<K + 1>(), true) : false) || ...));
     }
     (std::make_integer_sequence<int, kMaxFan>{});
 #else
