@@ -1,0 +1,201 @@
+// The snapshot of the colliders taken at each sync, and the per-collider cache that lets
+// scenery keep its snapshot from one sync to the next.
+//
+// Sections:
+//   snapshot cache (the inputs a snapshot was worked out from)
+//   sync
+//   query stamps and keeping the snapshot current
+#include "platform/physics/world.h"
+
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace aq {
+using namespace phys;
+
+
+// Everything a sphere's or box's snapshot geometry is computed from, compared bit for bit:
+// equal inputs give a bit-identical snapshot, so an unchanged collider reuses its last one.
+void Physics::World::snapParams(const Collider& c, float params[6]) {
+    if (c.kind_ == 0) {
+        const auto& sc = static_cast<const SphereCollider&>(c);
+        const float v[6] = {sc.center.x, sc.center.y, sc.center.z, sc.radius, 0.f, 0.f};
+        std::memcpy(params, v, sizeof v);
+    } else {
+        const auto& bc = static_cast<const BoxCollider&>(c);
+        const float v[6] = {bc.center.x, bc.center.y, bc.center.z, bc.size.x, bc.size.y, bc.size.z};
+        std::memcpy(params, v, sizeof v);
+    }
+}
+
+namespace {
+void linkValues(const Transform& t, float v[10]) {
+    std::memcpy(v, &t.localPosition, 3 * sizeof(float));
+    std::memcpy(v + 3, &t.localRotation, 4 * sizeof(float));
+    std::memcpy(v + 7, &t.localScale, 3 * sizeof(float));
+}
+} // namespace
+
+bool Physics::World::snapUnchanged(const Collider& c, const SnapCache& k) {
+    if (!k.valid) return false;
+    size_t n = 0;
+    for (const Transform* t = &c.transform(); t; t = t->parent(), ++n) {
+        if (n >= k.chain.size() || k.chain[n].t != t) return false;
+        float v[10];
+        linkValues(*t, v);
+        if (std::memcmp(v, k.chain[n].v, sizeof v) != 0) return false;
+    }
+    if (n != k.chain.size()) return false;
+    float p[6];
+    snapParams(c, p);
+    return std::memcmp(p, k.params, sizeof p) == 0;
+}
+
+void Physics::World::snapRemember(const Collider& c, SnapCache& k) {
+    k.chain.clear();
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        SnapLink l;
+        l.t = t;
+        linkValues(*t, l.v);
+        k.chain.push_back(l);
+    }
+    snapParams(c, k.params);
+    k.valid = true;
+}
+
+void Physics::World::sync() {
+    compact();
+    const size_t n = colliders_.size();
+    // A change of the collider set renumbers the snapshot: everything is laid out again.
+    const bool relayout = dirty_ || shapes_.size() != n;
+    shapes_.resize(n);
+    hot_.resize(n);
+    frames_.resize(n);
+    unbounded_.clear();
+    movingItems_.clear();
+    bool stillChanged = relayout;
+    for (size_t ci = 0; ci < n; ++ci) {
+        // A large scene's colliders and their objects are out of cache: they are asked for a
+        // few colliders ahead, the collider first and then, once its line is in, its object.
+        if (ci + 8 < n) {
+            PrefetchSpan(colliders_[ci + 8], sizeof(BoxCollider));
+            Prefetch(&cache_[ci + 8]);
+            Prefetch(&shapes_[ci + 8]);
+        }
+        if (ci + 4 < n) PrefetchSpan(colliders_[ci + 4]->owner_, sizeof(SceneObject));
+        Collider* c = colliders_[ci];
+        Shape& s = shapes_[ci];
+        SnapCache& cached = cache_[ci];
+        bool moving = false;
+        if (c->kind_ == 2) {
+            s = Shape{};
+            s.kind = 2;
+            c->worldBounds(s.lo, s.hi);
+            unbounded_.push_back(static_cast<int>(ci));
+        } else {
+            bool reuse = false, remember = false;
+            if (cached.skip > 0) {
+                --cached.skip;
+            } else if (snapUnchanged(*c, cached)) {
+                reuse = true;
+                cached.backoff = 0;
+            } else if (cached.valid) {
+                // Moved since it was remembered: likely to move again.
+                cached.valid = false;
+                cached.backoff = static_cast<unsigned char>(std::min(cached.backoff * 2 + 1, 15));
+                cached.skip = cached.backoff;
+            } else {
+                remember = true;
+            }
+            moving = !reuse;
+            if (reuse) {
+                // Still at the last sync too: its shape is already in place.
+                if (relayout || cached.moving) {
+                    s = cached.shape;
+                    if (s.kind == 1) frames_[ci] = cached.frame;
+                }
+            } else {
+                s = Shape{};
+                s.kind = c->kind_;
+                if (s.kind == 0) {
+                    snapSphere(static_cast<const SphereCollider&>(*c), s);
+                    s.lo = s.p - Vector3(s.r);
+                    s.hi = s.p + Vector3(s.r);
+                } else {
+                    const auto& b = static_cast<const BoxCollider&>(*c);
+                    snapBox(b, s, frames_[ci]);
+                    if (!boxBounds(b, s, frames_[ci])) c->worldBounds(s.lo, s.hi);
+                }
+                if (remember) {
+                    snapRemember(*c, cached);
+                    cached.shape = s;
+                    if (s.kind == 1) cached.frame = frames_[ci];
+                }
+            }
+            if (moving != cached.moving) stillChanged = true;
+            cached.moving = moving;
+            if (moving) movingItems_.push_back(static_cast<int>(ci));
+        }
+        s.trigger = c->isTrigger;
+        int layer = c->gameObject().layer;
+        s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
+        s.c = c;
+        s.owner = &c->gameObject();
+        hot_[ci] = Hot{s.layerBit, s.trigger, s.c, s.owner};
+    }
+    if (stillChanged) {
+        stillItems_.clear();
+        for (size_t ci = 0; ci < n; ++ci)
+            if (colliders_[ci]->kind_ != 2 && !cache_[ci].moving) stillItems_.push_back(static_cast<int>(ci));
+        build(still_, stillItems_);
+    }
+    // The moving grid waits for the first query that walks it: casts through a
+    // neighbourhood never do.
+    movingBuilt_ = false;
+    movingOthers_.clear();
+    for (int i : movingItems_) {
+        const Shape& e = shapes_[static_cast<size_t>(i)];
+        if (e.kind != 0 || !finite(e.lo) || !finite(e.hi)) movingOthers_.push_back(i);
+    }
+    ++syncCount_;
+    extras_.clear();
+    for (int i : unbounded_) addExtra(i, true);
+    for (int i : still_.linear) addExtra(i, false);
+    if (relayout) {
+        stamp_.assign(n, 0u);
+        query_ = 0;
+    }
+    dirty_ = false;
+    syncedFrame_ = Engine::current().frameCount();
+}
+
+void Physics::World::addExtra(int i, bool own) {
+    const Shape& e = shapes_[static_cast<size_t>(i)];
+    extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
+}
+
+void Physics::World::ensureMoving() {
+    if (movingBuilt_) return;
+    movingBuilt_ = true;
+    scratch_.assign(movingItems_.begin(), movingItems_.end());
+    build(moving_, scratch_);
+    for (int i : moving_.linear) addExtra(i, false);
+}
+unsigned Physics::World::nextQuery() {
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0u);
+        query_ = 1;
+    }
+    return query_;
+}
+void Physics::World::ensure() {
+    if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
+}
+
+} // namespace aq
