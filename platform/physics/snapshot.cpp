@@ -4,7 +4,7 @@
 // Sections:
 //   snapshot cache (the inputs a snapshot was worked out from)
 //   sync
-//   query stamps and keeping the snapshot current
+//   the moving grid, built for the first query that walks it
 #include "platform/physics/world.h"
 
 #include "platform/engine.h"
@@ -180,22 +180,11 @@ void Physics::World::addExtra(int i, bool own) {
     extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
 }
 
-void Physics::World::ensureMoving() {
-    if (movingBuilt_) return;
+void Physics::World::buildMoving() {
     movingBuilt_ = true;
     scratch_.assign(movingItems_.begin(), movingItems_.end());
     build(moving_, scratch_);
     for (int i : moving_.linear) addExtra(i, false);
-}
-unsigned Physics::World::nextQuery() {
-    if (++query_ == 0) {
-        std::fill(stamp_.begin(), stamp_.end(), 0u);
-        query_ = 1;
-    }
-    return query_;
-}
-void Physics::World::ensure() {
-    if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
 }
 
 } // namespace aq

@@ -12,9 +12,11 @@
 #ifndef AQ_PHYSICS_INTERNALS
 #error "platform/physics/world.h belongs to the physics' own sources"
 #endif
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/physics/kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,8 +75,14 @@ struct Physics::World {
     bool accepts(const Shape& s, int layerMask) const;
     // Closes the gaps removed colliders left in the list (and their snapshot cache).
     void compact();
-    void ensure();
-    void ensureMoving();
+    // Every query first brings the snapshot up to date (inline: once per cast).
+    void ensure() {
+        if (dirty_ || syncedFrame_ != Engine::current().frameCount()) sync();
+    }
+    void ensureMoving() {
+        if (!movingBuilt_) buildMoving();
+    }
+    void buildMoving();
     void addExtra(int i, bool own);
     static void deliver(std::vector<Event>& events);
 
@@ -175,7 +183,13 @@ struct Physics::World {
     // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
     void build(Grid& g, std::vector<int>& items);
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit);
-    unsigned nextQuery();
+    unsigned nextQuery() {
+        if (++query_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0u);
+            query_ = 1;
+        }
+        return query_;
+    }
 
     // In the order they were enabled. A removed collider leaves an empty entry until the
     // next sync (or colliders()).
