@@ -70,7 +70,6 @@ void Collider::OnDisable() {
     Engine::current().physics().remove(this);
 }
 
-
 void Physics::World::add(Collider* c) {
     if (c->reg_.slot >= 0) return;
     c->reg_.slot = static_cast<long>(colliders_.size());

@@ -25,6 +25,20 @@ constexpr long kMaxCellsPerCollider = 64;
 // school and ray benchmarks).
 constexpr float kCellsPerMedian = 3.f;
 void Physics::World::build(Grid& g, std::vector<int>& items) {
+    clearGrid(g);
+    Vector3 lo, hi;
+    setAsideUnfit(g, items, lo, hi);
+    g.usedCount = 0;
+    g.spheres = 0;
+    if (items.empty()) return;
+    sizeLevels(g, items, hi - lo, lo);
+    const size_t registrations = assignLevels(g, items);
+    hashCells(g, items, registrations);
+    mapOccupancy(g, items, registrations);
+    fillCells(g, items);
+}
+
+void Physics::World::clearGrid(Grid& g) {
     g.linear.clear();
     g.cellStart.clear();
     for (auto* v : {&g.itemX, &g.itemY, &g.itemZ, &g.itemR}) v->clear();
@@ -36,6 +50,12 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
             L.hi[a] = -kInfinity;
         }
     }
+}
+
+// Unbounded colliders, and glass walls and the like (over a quarter of the set's extent),
+// would blow the grid up or land in most of its cells: they go to the linear list. [lo, hi]
+// gets the bounds of the rest.
+void Physics::World::setAsideUnfit(Grid& g, std::vector<int>& items, Vector3& lo, Vector3& hi) {
     size_t keep = 0;
     for (int i : items) {
         const Shape& s = shapes_[static_cast<size_t>(i)];
@@ -45,39 +65,34 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
             items[keep++] = i;
     }
     items.resize(keep);
-    // Glass walls and the like (over a quarter of the set's extent) would blow the grid up
-    // or land in most of its cells; they go to the linear list.
-    Vector3 lo(kInfinity), hi(-kInfinity);
-    for (int i : items) {
-        lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
-        hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
-    }
-    if (items.size() > 8) {
-        Vector3 w = hi - lo;
-        float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
-        keep = 0;
-        for (int i : items) {
-            const Shape& s = shapes_[static_cast<size_t>(i)];
-            Vector3 d = s.hi - s.lo;
-            if (std::max(d.x, std::max(d.y, d.z)) > limit)
-                g.linear.push_back(i);
-            else
-                items[keep++] = i;
-        }
-        items.resize(keep);
+    auto bounds = [&] {
         lo = Vector3(kInfinity);
         hi = Vector3(-kInfinity);
         for (int i : items) {
             lo = glm::min(lo, shapes_[static_cast<size_t>(i)].lo);
             hi = glm::max(hi, shapes_[static_cast<size_t>(i)].hi);
         }
+    };
+    bounds();
+    if (items.size() <= 8) return;
+    Vector3 w = hi - lo;
+    float limit = std::max(w.x, std::max(w.y, w.z)) * 0.25f;
+    keep = 0;
+    for (int i : items) {
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        Vector3 d = s.hi - s.lo;
+        if (std::max(d.x, std::max(d.y, d.z)) > limit)
+            g.linear.push_back(i);
+        else
+            items[keep++] = i;
     }
-    g.usedCount = 0;
-    g.spheres = 0;
-    if (items.empty()) return;
-    // Finest cells a few times the median collider, so a short ray meets a few cells holding
-    // a few colliders each. Each coarser level is four times as wide; a collider goes to the
-    // finest level where it spans few cells, or to the linear list.
+    items.resize(keep);
+    bounds();
+}
+
+// Finest cells a few times the median collider, so a short ray meets a few cells holding a
+// few colliders each. Each coarser level is four times as wide.
+void Physics::World::sizeLevels(Grid& g, const std::vector<int>& items, const Vector3& w, const Vector3& lo) {
     std::vector<float>& ext = extents_;
     ext.clear();
     for (int i : items) {
@@ -86,7 +101,6 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
     }
     auto mid = ext.begin() + static_cast<long>(ext.size() / 2);
     std::nth_element(ext.begin(), mid, ext.end());
-    Vector3 w = hi - lo;
     float span = std::max(w.x, std::max(w.y, w.z));
     // The floor keeps the cell coordinates small.
     float cell = std::max(kCellsPerMedian * *mid, std::max(span / 2048.f, 1e-3f));
@@ -100,9 +114,14 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
         for (int a = 0; a < 3; ++a)
             L.dims[a] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(w[a]) / cell)));
     }
+}
+
+// Each collider goes to the finest level where it spans few cells (its cell range kept in
+// ranges_, its level in levelOf_), or to the linear list. Returns the cell registrations.
+size_t Physics::World::assignLevels(Grid& g, std::vector<int>& items) {
     levelOf_.resize(items.size());
     ranges_.resize(items.size());
-    keep = 0;
+    size_t keep = 0;
     size_t registrations = 0;
     for (int i : items) {
         const Shape& sh = shapes_[static_cast<size_t>(i)];
@@ -132,21 +151,27 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
         registrations += static_cast<size_t>(cells);
     }
     items.resize(keep);
-    // Cells are hashed into a table sized from the number of registrations, so memory and
-    // the per-sync cost follow the colliders, not the scene's extent.
+    return registrations;
+}
+
+// Every hashed cell of the item at `at` (as assignLevels placed it), in a fixed order.
+template <class F> void Physics::World::eachCell(const Grid& g, size_t at, F&& f) const {
+    int l = levelOf_[at];
+    const std::array<int, 6>& r = ranges_[at];
+    for (int z = r[2]; z <= r[5]; ++z)
+        for (int y = r[1]; y <= r[4]; ++y)
+            for (int x = r[0]; x <= r[3]; ++x) f(g.cellIndex(l, x, y, z));
+}
+
+// Cells are hashed into a table sized from the number of registrations, so memory and the
+// per-sync cost follow the colliders, not the scene's extent. Two passes (count here, fill
+// in fillCells) into one flat array: no per-cell allocations.
+void Physics::World::hashCells(Grid& g, const std::vector<int>& items, size_t registrations) {
     size_t buckets = 64;
     while (buckets < 2 * registrations) buckets *= 2;
     g.mask = buckets - 1;
     g.cellStart.assign(buckets + 1, 0);
-    // Two passes (count, then fill) into one flat array: no per-cell allocations.
-    auto each = [&](size_t at, auto&& f) {
-        int l = levelOf_[at];
-        const std::array<int, 6>& r = ranges_[at];
-        for (int z = r[2]; z <= r[5]; ++z)
-            for (int y = r[1]; y <= r[4]; ++y)
-                for (int x = r[0]; x <= r[3]; ++x) f(g.cellIndex(l, x, y, z));
-    };
-    for (size_t at = 0; at < items.size(); ++at) each(at, [&](size_t k) { ++g.cellStart[k + 1]; });
+    for (size_t at = 0; at < items.size(); ++at) eachCell(g, at, [&](size_t k) { ++g.cellStart[k + 1]; });
     for (size_t k = 1; k <= buckets; ++k) g.cellStart[k] += g.cellStart[k - 1];
     for (int l = 0; l < kLevels; ++l) {
         const Level& L = g.levels[l];
@@ -157,42 +182,47 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
         }
         g.used[g.usedCount++] = l;
     }
-    // The coarse map: about as many cells as registrations (at least a few thousand), over
-    // the bounds of everything registered. Cells are found by the same monotone rounding for
-    // items and queries, so overlapping bounds always share a cell.
-    {
-        Grid::Occupancy& O = g.occupancy;
-        O.cells.clear();
-        if (g.usedCount > 0) {
-            double volume = 1.0, extent[3];
-            for (int a = 0; a < 3; ++a) {
-                extent[a] = std::max(static_cast<double>(g.bhi[a] - g.blo[a]), 1e-3);
-                volume *= extent[a];
-            }
-            const double target = std::max(4096.0, static_cast<double>(registrations));
-            float cell = static_cast<float>(std::cbrt(volume / target));
-            for (;;) {
-                double count = 1.0;
-                for (int a = 0; a < 3; ++a) {
-                    O.dims[a] = static_cast<int>(std::min(1e6, std::floor(extent[a] / cell) + 1.0));
-                    count *= O.dims[a];
-                }
-                if (count <= 4.0 * target) break;
-                cell *= 1.5f;
-            }
-            for (float& v : O.inv) v = 1.f / cell;
-            std::copy(g.blo, g.blo + 3, O.lo);
-            O.cells.assign(O.index(O.dims[0] - 1, O.dims[1] - 1, O.dims[2] - 1) + 1, 0);
-            for (int i : items) {
-                const Shape& sh = shapes_[static_cast<size_t>(i)];
-                const int x0 = O.coord(sh.lo.x, 0), x1 = O.coord(sh.hi.x, 0), y0 = O.coord(sh.lo.y, 1),
-                          y1 = O.coord(sh.hi.y, 1), z0 = O.coord(sh.lo.z, 2), z1 = O.coord(sh.hi.z, 2);
-                for (int z = z0; z <= z1; ++z)
-                    for (int y = y0; y <= y1; ++y)
-                        for (int x = x0; x <= x1; ++x) O.cells[O.index(x, y, z)] = 1;
-            }
-        }
+}
+
+// The coarse map: about as many cells as registrations (at least a few thousand), over the
+// bounds of everything registered. Cells are found by the same monotone rounding for items
+// and queries, so overlapping bounds always share a cell.
+void Physics::World::mapOccupancy(Grid& g, const std::vector<int>& items, size_t registrations) {
+    Grid::Occupancy& O = g.occupancy;
+    O.cells.clear();
+    if (g.usedCount == 0) return;
+    double volume = 1.0, extent[3];
+    for (int a = 0; a < 3; ++a) {
+        extent[a] = std::max(static_cast<double>(g.bhi[a] - g.blo[a]), 1e-3);
+        volume *= extent[a];
     }
+    const double target = std::max(4096.0, static_cast<double>(registrations));
+    float cell = static_cast<float>(std::cbrt(volume / target));
+    for (;;) {
+        double count = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            O.dims[a] = static_cast<int>(std::min(1e6, std::floor(extent[a] / cell) + 1.0));
+            count *= O.dims[a];
+        }
+        if (count <= 4.0 * target) break;
+        cell *= 1.5f;
+    }
+    for (float& v : O.inv) v = 1.f / cell;
+    std::copy(g.blo, g.blo + 3, O.lo);
+    O.cells.assign(O.index(O.dims[0] - 1, O.dims[1] - 1, O.dims[2] - 1) + 1, 0);
+    for (int i : items) {
+        const Shape& sh = shapes_[static_cast<size_t>(i)];
+        const int x0 = O.coord(sh.lo.x, 0), x1 = O.coord(sh.hi.x, 0), y0 = O.coord(sh.lo.y, 1),
+                  y1 = O.coord(sh.hi.y, 1), z0 = O.coord(sh.lo.z, 2), z1 = O.coord(sh.hi.z, 2);
+        for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) O.cells[O.index(x, y, z)] = 1;
+    }
+}
+
+// The cells' entries, in the order of the items and of each item's cells.
+void Physics::World::fillCells(Grid& g, const std::vector<int>& items) {
+    const size_t buckets = g.mask + 1;
     const size_t total = static_cast<size_t>(g.cellStart[buckets]);
     for (auto* v : {&g.itemX, &g.itemY, &g.itemZ, &g.itemR}) v->assign(total + 3, 0.f);
     g.itemI.resize(total);
@@ -202,7 +232,7 @@ void Physics::World::build(Grid& g, std::vector<int>& items) {
         const Shape& sh = shapes_[static_cast<size_t>(i)];
         const float r = sh.kind == 0 ? sh.r : -1.f;
         g.spheres += sh.kind == 0;
-        each(at, [&](size_t k) {
+        eachCell(g, at, [&](size_t k) {
             size_t j = static_cast<size_t>(fill_[k]++);
             g.itemX[j] = sh.p.x;
             g.itemY[j] = sh.p.y;
@@ -237,8 +267,8 @@ void Physics::World::Grid::cellRange(const Level& L, const Vector3& lo, const Ve
     r[4] = cellCoord(L, hi.y + pad, 1);
     r[5] = cellCoord(L, hi.z + pad, 2);
 }
-bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int layerMask, const SceneObject* ignore) {
+bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                             float maxDistance, int layerMask, const SceneObject* ignore) {
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return false;
     ensure();
@@ -312,8 +342,8 @@ bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, Ra
     if (n.any) hit = n.best;
     return n.any;
 }
-void Physics::World::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
-                         std::vector<RaycastHit>& out) {
+void Physics::World::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                int layerMask, std::vector<RaycastHit>& out) {
     Vector3 dir = Normalized(direction);
     if (dir == vec3::zero) return;
     ensure();

@@ -79,8 +79,8 @@ struct Segment {
     }
 };
 
-
-// ---- lane tables (shared by the kernels and their callers) ------------------------------------------------------------------------------------
+// ---- lane tables (shared by the kernels and their callers)
+// ------------------------------------------------------------------------------------
 
 // For a four-lane mask: byte k - 1 holds how many of lanes 0..k-1 are set (k = 1, 2, 3), the
 // top byte how many are set in all.
@@ -184,8 +184,8 @@ inline size_t nearCentresSse(const float* px, const float* py, const float* pz, 
         __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
         // The lanes past the row's end are cut off by a table, not a branch that every row's
         // last group would mispredict.
-        unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, lim))) &
-                      kLanesBelow[std::min(end - m, 4)];
+        unsigned in =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, lim))) & kLanesBelow[std::min(end - m, 4)];
         // Every lane's place is written and only the kept ones advance the count: how many
         // are kept is anyone's guess, and a branch on it costs more than a store. Lane k goes
         // to the count plus the kept lanes before it (a table by mask).
@@ -208,7 +208,6 @@ inline size_t nearCentres(const float* px, const float* py, const float* pz, int
     return nearCentresScalar(px, py, pz, first, end, c, lim2, kept, found);
 }
 #endif
-
 
 // ---- several rays against four spheres --------------------------------------------------------------
 

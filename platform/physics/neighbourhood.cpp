@@ -173,7 +173,9 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
         // which the casts then test exactly, and one array fewer to read per row.
         const float lim2 = widest * widest;
         const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data();
-        auto scan = [&](int first, int end) { found = nearCentres(px, py, pz, first, end, centre, lim2, kept, found); };
+        auto scan = [&](int first, int end) {
+            found = nearCentres(px, py, pz, first, end, centre, lim2, kept, found);
+        };
         // The block of cells that can hold such a centre, row by row along x.
         int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
         int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
@@ -243,7 +245,7 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
 }
 
 bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction,
-                      RaycastHit& hit, float maxDistance, int layerMask, const SceneObject* ignore) {
+                             RaycastHit& hit, float maxDistance, int layerMask, const SceneObject* ignore) {
     ensure();
     // Only a cast that stays inside the ball gathered last, against the colliders as they
     // were then, is answered here; a little slack keeps rounding on the safe side.
@@ -272,8 +274,8 @@ bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, c
     return nh.any;
 }
 
-unsigned Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts, int count,
-                          RaycastHit* hits, int layerMask, const SceneObject* ignore) {
+unsigned Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts,
+                                 int count, RaycastHit* hits, int layerMask, const SceneObject* ignore) {
     ensure();
     assert(count >= 0 && count <= kMaxCasts);
     count = std::clamp(count, 0, kMaxCasts);
@@ -329,8 +331,8 @@ unsigned Physics::World::raycast(const Neighbourhood& near, const Vector3& origi
         for (int j = 0; j < n; j += 4) {
             const size_t at = static_cast<size_t>(j);
             __m128 ok[N];
-            const __m128 any =
-                fanAheadSse<N>(fan, nearX_.data() + at, nearY_.data() + at, nearZ_.data() + at, nearR_.data() + at, ok);
+            const __m128 any = fanAheadSse<N>(fan, nearX_.data() + at, nearY_.data() + at, nearZ_.data() + at,
+                                              nearR_.data() + at, ok);
             const unsigned lanes = kLanesBelow[std::min(n - j, 4)];
             if (!(static_cast<unsigned>(_mm_movemask_ps(any)) & lanes)) continue;
             for (int a = 0; a < N; ++a)

@@ -188,7 +188,7 @@ bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float ma
 // The exact test of a snapshot shape: the colliders' own casts go through it too, so a
 // query and a collider asked directly agree to the last bit.
 bool Physics::World::hitShape(const Shape& s, const Frame& f, const Vector3& origin, const Vector3& dir,
-                       float maxDistance, RaycastHit& hit) {
+                              float maxDistance, RaycastHit& hit) {
     if (s.kind == 0) return sphereHit(s.p, s.r, s.c, origin, dir, maxDistance, hit);
     Vector3 lo0 = f.A * origin + s.p;
     Vector3 ld = f.A * dir;

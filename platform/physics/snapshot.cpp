@@ -19,7 +19,6 @@
 namespace aq {
 using namespace phys;
 
-
 // Everything a sphere's or box's snapshot geometry is computed from, compared bit for bit:
 // equal inputs give a bit-identical snapshot, so an unchanged collider reuses its last one.
 void Physics::World::snapParams(const Collider& c, float params[6]) {

@@ -182,6 +182,15 @@ struct Physics::World {
                    RaycastHit& h) const;
     // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
     void build(Grid& g, std::vector<int>& items);
+    // Its steps, in order.
+    void clearGrid(Grid& g);
+    void setAsideUnfit(Grid& g, std::vector<int>& items, Vector3& lo, Vector3& hi);
+    void sizeLevels(Grid& g, const std::vector<int>& items, const Vector3& w, const Vector3& lo);
+    size_t assignLevels(Grid& g, std::vector<int>& items);
+    template <class F> void eachCell(const Grid& g, size_t at, F&& f) const;
+    void hashCells(Grid& g, const std::vector<int>& items, size_t registrations);
+    void mapOccupancy(Grid& g, const std::vector<int>& items, size_t registrations);
+    void fillCells(Grid& g, const std::vector<int>& items);
     template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit);
     unsigned nextQuery() {
         if (++query_ == 0) {
@@ -285,7 +294,7 @@ struct Physics::World {
 // little on branches it cannot predict.
 template <class F>
 void Physics::World::Grid::walkRay(const Vector3& origin, const Vector3& dir, const Vector3& inv, float maxT,
-                            const float* segLo, const float* segHi, F&& visit) const {
+                                   const float* segLo, const float* segHi, F&& visit) const {
     if (usedCount == 0 || blo[0] > segHi[0] || bhi[0] < segLo[0] || blo[1] > segHi[1] || bhi[1] < segLo[1] ||
         blo[2] > segHi[2] || bhi[2] < segLo[2])
         return;
@@ -433,8 +442,8 @@ struct Physics::World::Nearest {
 };
 
 // The exact test of the gathered spheres j + k for every bit k of `keep`.
-[[gnu::always_inline]] inline void Physics::World::testKept(Nearest& nh, const Vector3& origin, const Vector3& dir,
-                                                     int j, unsigned keep) const {
+[[gnu::always_inline]] inline void Physics::World::testKept(Nearest& nh, const Vector3& origin,
+                                                            const Vector3& dir, int j, unsigned keep) const {
     while (keep) {
         size_t m = static_cast<size_t>(j + __builtin_ctz(keep));
         keep &= keep - 1;
@@ -448,7 +457,7 @@ struct Physics::World::Nearest {
 // owner already checked): spheres go straight to it, as in the grid walk, the rest after
 // their bounds.
 inline void Physics::World::testOther(Nearest& nh, int i, const Vector3& origin, const Vector3& dir,
-                               const Vector3& inv, RaycastHit& h) const {
+                                      const Vector3& inv, RaycastHit& h) const {
     const Shape& s = shapes_[static_cast<size_t>(i)];
     if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, nh.maxT)) return;
     if (s.kind == 2 ? s.c->raycast(origin, dir, nh.maxT, h)
