@@ -88,66 +88,89 @@ void Physics::World::sync() {
             Prefetch(&shapes_[ci + 8]);
         }
         if (ci + 4 < n) PrefetchSpan(colliders_[ci + 4]->owner_, sizeof(SceneObject));
-        Collider* c = colliders_[ci];
-        Shape& s = shapes_[ci];
-        SnapCache& cached = cache_[ci];
-        bool moving = false;
-        if (c->kind_ == 2) {
-            s = Shape{};
-            s.kind = 2;
-            c->worldBounds(s.lo, s.hi);
-            unbounded_.push_back(static_cast<int>(ci));
-        } else {
-            bool reuse = false, remember = false;
-            if (cached.skip > 0) {
-                --cached.skip;
-            } else if (snapUnchanged(*c, cached)) {
-                reuse = true;
-                cached.backoff = 0;
-            } else if (cached.valid) {
-                // Moved since it was remembered: likely to move again.
-                cached.valid = false;
-                cached.backoff = static_cast<unsigned char>(std::min(cached.backoff * 2 + 1, 15));
-                cached.skip = cached.backoff;
-            } else {
-                remember = true;
-            }
-            moving = !reuse;
-            if (reuse) {
-                // Still at the last sync too: its shape is already in place.
-                if (relayout || cached.moving) {
-                    s = cached.shape;
-                    if (s.kind == 1) frames_[ci] = cached.frame;
-                }
-            } else {
-                s = Shape{};
-                s.kind = c->kind_;
-                if (s.kind == 0) {
-                    snapSphere(static_cast<const SphereCollider&>(*c), s);
-                    s.lo = s.p - Vector3(s.r);
-                    s.hi = s.p + Vector3(s.r);
-                } else {
-                    const auto& b = static_cast<const BoxCollider&>(*c);
-                    snapBox(b, s, frames_[ci]);
-                    if (!boxBounds(b, s, frames_[ci])) c->worldBounds(s.lo, s.hi);
-                }
-                if (remember) {
-                    snapRemember(*c, cached);
-                    cached.shape = s;
-                    if (s.kind == 1) cached.frame = frames_[ci];
-                }
-            }
-            if (moving != cached.moving) stillChanged = true;
-            cached.moving = moving;
-            if (moving) movingItems_.push_back(static_cast<int>(ci));
-        }
-        s.trigger = c->isTrigger;
-        int layer = c->gameObject().layer;
-        s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
-        s.c = c;
-        s.owner = &c->gameObject();
-        hot_[ci] = Hot{s.layerBit, s.trigger, s.c, s.owner};
+        stillChanged |= snapCollider(ci, relayout);
     }
+    finishSync(relayout, stillChanged);
+}
+
+// Whether a sphere or box can reuse its remembered snapshot; `remember` is set when the
+// fresh one about to be taken should be remembered.
+[[gnu::always_inline]] inline bool Physics::World::reuseSnapshot(const Collider& c, SnapCache& cached,
+                                                                 bool& remember) {
+    remember = false;
+    if (cached.skip > 0) {
+        --cached.skip;
+        return false;
+    }
+    if (snapUnchanged(c, cached)) {
+        cached.backoff = 0;
+        return true;
+    }
+    if (cached.valid) {
+        // Moved since it was remembered: likely to move again.
+        cached.valid = false;
+        cached.backoff = static_cast<unsigned char>(std::min(cached.backoff * 2 + 1, 15));
+        cached.skip = cached.backoff;
+        return false;
+    }
+    remember = true;
+    return false;
+}
+
+// The snapshot of collider `ci`; true when it went from still to moving or back.
+[[gnu::always_inline]] inline bool Physics::World::snapCollider(size_t ci, bool relayout) {
+    Collider* c = colliders_[ci];
+    Shape& s = shapes_[ci];
+    SnapCache& cached = cache_[ci];
+    bool changed = false;
+    if (c->kind_ == 2) {
+        s = Shape{};
+        s.kind = 2;
+        c->worldBounds(s.lo, s.hi);
+        unbounded_.push_back(static_cast<int>(ci));
+    } else {
+        bool remember;
+        const bool moving = !reuseSnapshot(*c, cached, remember);
+        if (!moving) {
+            // Still at the last sync too: its shape is already in place.
+            if (relayout || cached.moving) {
+                s = cached.shape;
+                if (s.kind == 1) frames_[ci] = cached.frame;
+            }
+        } else {
+            s = Shape{};
+            s.kind = c->kind_;
+            if (s.kind == 0) {
+                snapSphere(static_cast<const SphereCollider&>(*c), s);
+                s.lo = s.p - Vector3(s.r);
+                s.hi = s.p + Vector3(s.r);
+            } else {
+                const auto& b = static_cast<const BoxCollider&>(*c);
+                snapBox(b, s, frames_[ci]);
+                if (!boxBounds(b, s, frames_[ci])) c->worldBounds(s.lo, s.hi);
+            }
+            if (remember) {
+                snapRemember(*c, cached);
+                cached.shape = s;
+                if (s.kind == 1) cached.frame = frames_[ci];
+            }
+        }
+        changed = moving != cached.moving;
+        cached.moving = moving;
+        if (moving) movingItems_.push_back(static_cast<int>(ci));
+    }
+    s.trigger = c->isTrigger;
+    int layer = c->gameObject().layer;
+    s.layerBit = layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0;
+    s.c = c;
+    s.owner = &c->gameObject();
+    hot_[ci] = Hot{s.layerBit, s.trigger, s.c, s.owner};
+    return changed;
+}
+
+// The grids and the lists every query reads, once the shapes are in place.
+void Physics::World::finishSync(bool relayout, bool stillChanged) {
+    const size_t n = colliders_.size();
     if (stillChanged) {
         stillItems_.clear();
         for (size_t ci = 0; ci < n; ++ci)

@@ -231,6 +231,10 @@ struct Physics::World {
         Frame frame; // boxes only
     };
     std::vector<SnapCache> cache_;
+    // The steps of a sync.
+    bool reuseSnapshot(const Collider& c, SnapCache& cached, bool& remember);
+    bool snapCollider(size_t ci, bool relayout);
+    void finishSync(bool relayout, bool stillChanged);
     static void snapParams(const Collider& c, float params[6]);
     static bool snapUnchanged(const Collider& c, const SnapCache& k);
     static void snapRemember(const Collider& c, SnapCache& k);
