@@ -131,13 +131,34 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
     nb.reach = reach;
     if (!(reach > 0.f) || std::isinf(reach) || !finite(centre)) return nb;
     if (points_.builtFor != syncCount_ || points_.cell <= 0.f) buildPoints(reach);
-    nearOther_.clear();
     // The ball's bounds, a hair wider for rounding: whatever misses them cannot be hit by a
     // cast that stays inside the ball.
     float pad =
         1e-5f * (std::max(std::fabs(centre.x), std::max(std::fabs(centre.y), std::fabs(centre.z))) + reach) +
         1e-6f;
     const Vector3 lo = centre - Vector3(reach + pad), hi = centre + Vector3(reach + pad);
+    gatherOthers(lo, hi);
+    const Points& P = points_;
+    // Sized once for every moving sphere (and the spare entries); only the count changes.
+    const size_t room = P.count + 7; // the spare entries, and room for a group's last writes
+    if (nearX_.size() < room)
+        for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_}) v->resize(room);
+    if (nearI_.size() < room) nearI_.resize(room);
+    size_t found = 0;
+    if (P.count > 0) {
+        if (nearAt_.size() < room) nearAt_.resize(room);
+        found = gatherSpheres(centre, lo, hi, reach + pad);
+    }
+    keepGathered(found);
+    if (++nearId_ == 0) nearId_ = 1;
+    nearSync_ = syncCount_;
+    nb.id = nearId_;
+    return nb;
+}
+
+// Whatever is not a moving sphere and whose bounds touch [lo, hi], into nearOther_.
+void Physics::World::gatherOthers(const Vector3& lo, const Vector3& hi) {
+    nearOther_.clear();
     auto touches = [&](const Vector3& l, const Vector3& h) {
         return l.x <= hi.x && h.x >= lo.x && l.y <= hi.y && h.y >= lo.y && l.z <= hi.z && h.z >= lo.z;
     };
@@ -154,75 +175,76 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
             other(e.i);
     if (still_.mayTouch(lo, hi)) still_.forBox(lo, hi, other);
     for (int i : movingOthers_) other(i);
+}
+
+// The moving spheres that a cast staying inside the ball [lo, hi] around `centre` may meet:
+// where in the centre grid each one is, into nearAt_; returns how many.
+size_t Physics::World::gatherSpheres(const Vector3& centre, const Vector3& lo, const Vector3& hi, float far) {
     const Points& P = points_;
-    // Sized once for every moving sphere (and the spare entries); only the count changes.
-    const size_t room = P.count + 7; // the spare entries, and room for a group's last writes
-    if (nearX_.size() < room)
-        for (auto* v : {&nearX_, &nearY_, &nearZ_, &nearR_}) v->resize(room);
-    if (nearI_.size() < room) nearI_.resize(room);
     size_t found = 0;
-    if (P.count > 0) {
-        // A sphere can meet a cast that stays inside the ball only if its centre lies within
-        // the reach plus its radius of the ball's centre (tested below with the largest
-        // radius).
-        const float far = reach + pad;
-        const float widest = far + P.rmax;
-        if (nearAt_.size() < room) nearAt_.resize(room);
-        int* kept = nearAt_.data(); // where in the grid's arrays each kept sphere is
-        // Against the largest radius, not each sphere's own: a few more kept in a thin shell,
-        // which the casts then test exactly, and one array fewer to read per row.
-        const float lim2 = widest * widest;
-        const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data();
-        auto scan = [&](int first, int end) {
-            found = nearCentres(px, py, pz, first, end, centre, lim2, kept, found);
-        };
-        // The block of cells that can hold such a centre, row by row along x.
-        int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
-        int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
-        int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
-        const size_t rowStep = static_cast<size_t>(P.dims[0]), rowLen = static_cast<size_t>(x1 - x0);
-        const size_t ny = static_cast<size_t>(y1 - y0) + 1, nz = static_cast<size_t>(z1 - z0) + 1;
-        // Each row of the block, by where its cells start in the grid; its entries run from
-        // P.start[row] to P.start[row + rowLen + 1].
-        auto eachRow = [&](auto&& visit) {
-            for (int z = z0; z <= z1; ++z)
-                for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep) visit(row);
-        };
-        if (ny * nz <= kMaxPrefetchedRows) {
-            // In a large school the grid is out of cache by the time a member gathers, and
-            // row after row would miss in turn. The rows' bounds are asked for first, then
-            // their entries, so the misses overlap; then the rows are scanned.
-            size_t rowAt[kMaxPrefetchedRows];
-            int bounds[2 * kMaxPrefetchedRows];
-            size_t rows = 0;
-            eachRow([&](size_t row) {
-                rowAt[rows++] = row;
-                Prefetch(&P.start[row]);
-                Prefetch(&P.start[row + rowLen + 1]);
-            });
-            const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data(), *pr = P.r.data();
-            const int* pi = P.i.data();
-            for (size_t k = 0; k < rows; ++k) {
-                const int from = P.start[rowAt[k]], to = P.start[rowAt[k] + rowLen + 1];
-                bounds[2 * k] = from;
-                bounds[2 * k + 1] = to;
-                // The scan reads the centres; the few kept are copied with their radius and
-                // index, which sit at the row's start.
-                const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(std::max(from, to - 1));
-                Prefetch(px + a);
-                Prefetch(px + b);
-                Prefetch(py + a);
-                Prefetch(py + b);
-                Prefetch(pz + a);
-                Prefetch(pz + b);
-                Prefetch(pr + a);
-                Prefetch(pi + a);
-            }
-            for (size_t k = 0; k < rows; ++k) scan(bounds[2 * k], bounds[2 * k + 1]);
-        } else {
-            eachRow([&](size_t row) { scan(P.start[row], P.start[row + rowLen + 1]); });
+    // A sphere can meet such a cast only if its centre lies within the reach plus its radius
+    // of the ball's centre (tested with the largest radius).
+    const float widest = far + P.rmax;
+    int* kept = nearAt_.data(); // where in the grid's arrays each kept sphere is
+    // Against the largest radius, not each sphere's own: a few more kept in a thin shell,
+    // which the casts then test exactly, and one array fewer to read per row.
+    const float lim2 = widest * widest;
+    const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data();
+    auto scan = [&](int first, int end) {
+        found = nearCentres(px, py, pz, first, end, centre, lim2, kept, found);
+    };
+    // The block of cells that can hold such a centre, row by row along x.
+    int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
+    int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
+    int z0 = P.coord(lo.z - P.rmax, 2), z1 = P.coord(hi.z + P.rmax, 2);
+    const size_t rowStep = static_cast<size_t>(P.dims[0]), rowLen = static_cast<size_t>(x1 - x0);
+    const size_t ny = static_cast<size_t>(y1 - y0) + 1, nz = static_cast<size_t>(z1 - z0) + 1;
+    // Each row of the block, by where its cells start in the grid; its entries run from
+    // P.start[row] to P.start[row + rowLen + 1].
+    auto eachRow = [&](auto&& visit) {
+        for (int z = z0; z <= z1; ++z)
+            for (size_t row = P.index(x0, y0, z), k = 0; k < ny; ++k, row += rowStep) visit(row);
+    };
+    if (ny * nz <= kMaxPrefetchedRows) {
+        // In a large school the grid is out of cache by the time a member gathers, and
+        // row after row would miss in turn. The rows' bounds are asked for first, then
+        // their entries, so the misses overlap; then the rows are scanned.
+        size_t rowAt[kMaxPrefetchedRows];
+        int bounds[2 * kMaxPrefetchedRows];
+        size_t rows = 0;
+        eachRow([&](size_t row) {
+            rowAt[rows++] = row;
+            Prefetch(&P.start[row]);
+            Prefetch(&P.start[row + rowLen + 1]);
+        });
+        const float* pr = P.r.data();
+        const int* pi = P.i.data();
+        for (size_t k = 0; k < rows; ++k) {
+            const int from = P.start[rowAt[k]], to = P.start[rowAt[k] + rowLen + 1];
+            bounds[2 * k] = from;
+            bounds[2 * k + 1] = to;
+            // The scan reads the centres; the few kept are copied with their radius and
+            // index, which sit at the row's start.
+            const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(std::max(from, to - 1));
+            Prefetch(px + a);
+            Prefetch(px + b);
+            Prefetch(py + a);
+            Prefetch(py + b);
+            Prefetch(pz + a);
+            Prefetch(pz + b);
+            Prefetch(pr + a);
+            Prefetch(pi + a);
         }
+        for (size_t k = 0; k < rows; ++k) scan(bounds[2 * k], bounds[2 * k + 1]);
+    } else {
+        eachRow([&](size_t row) { scan(P.start[row], P.start[row + rowLen + 1]); });
     }
+    return found;
+}
+
+// The gathered spheres, copied out of the centre grid into the arrays the casts read.
+void Physics::World::keepGathered(size_t found) {
+    const Points& P = points_;
     for (size_t k = 0; k < found; ++k) {
         const size_t m = static_cast<size_t>(nearAt_[k]);
         nearX_[k] = P.x[m];
@@ -237,11 +259,6 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
         f[0] = f[1] = f[2] = 0.f;
     }
     nearCount_ = found;
-
-    if (++nearId_ == 0) nearId_ = 1;
-    nearSync_ = syncCount_;
-    nb.id = nearId_;
-    return nb;
 }
 
 bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction,

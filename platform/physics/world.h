@@ -268,6 +268,10 @@ struct Physics::World {
         size_t count = 0;
     };
     void buildPoints(float cell);
+    // The steps of a gathering.
+    void gatherOthers(const Vector3& lo, const Vector3& hi);
+    size_t gatherSpheres(const Vector3& centre, const Vector3& lo, const Vector3& hi, float far);
+    void keepGathered(size_t found);
     Points points_;
     std::vector<int> pointOrder_; // scratch for building it
     std::vector<float> pointScratch_[4];
