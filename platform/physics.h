@@ -89,8 +89,19 @@ public:
     SphereCollider() { kind_ = 0; }
     Vector3 center{0.f};
     float radius = 0.5f;
-    Vector3 worldCenter() const;
-    float worldRadius() const;
+    // Inline: a sync asks every moving sphere for them.
+    Vector3 worldCenter() const {
+        // A sphere centred on a root object (every school member's) sits at its position: the
+        // rotation of a zero offset adds nothing.
+        const Transform& t = transform();
+        if (!t.parent() && center == vec3::zero) return t.localPosition;
+        return t.TransformPoint(center);
+    }
+    float worldRadius() const {
+        const Transform& t = transform();
+        Vector3 s = glm::abs(t.parent() ? t.lossyScale() : t.localScale);
+        return radius * std::max(s.x, std::max(s.y, s.z));
+    }
     void worldBounds(Vector3& lo, Vector3& hi) const override;
     bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                  RaycastHit& hit) const override;

@@ -243,30 +243,6 @@ void Physics::World::fillCells(Grid& g, const std::vector<int>& items) {
     }
 }
 
-bool Physics::World::Grid::mayTouch(const Vector3& lo, const Vector3& hi) const {
-    const Occupancy& O = occupancy;
-    if (usedCount == 0 || O.cells.empty()) return false;
-    if (blo[0] > hi.x || bhi[0] < lo.x || blo[1] > hi.y || bhi[1] < lo.y || blo[2] > hi.z || bhi[2] < lo.z)
-        return false;
-    const int x0 = O.coord(lo.x, 0), x1 = O.coord(hi.x, 0), y0 = O.coord(lo.y, 1), y1 = O.coord(hi.y, 1),
-              z0 = O.coord(lo.z, 2), z1 = O.coord(hi.z, 2);
-    for (int z = z0; z <= z1; ++z)
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                if (O.cells[O.index(x, y, z)]) return true;
-    return false;
-}
-
-void Physics::World::Grid::cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const {
-    // A little slack, so a hit point rounded onto a cell face still finds its collider.
-    float pad = L.cell * 1e-4f;
-    r[0] = cellCoord(L, lo.x - pad, 0);
-    r[1] = cellCoord(L, lo.y - pad, 1);
-    r[2] = cellCoord(L, lo.z - pad, 2);
-    r[3] = cellCoord(L, hi.x + pad, 0);
-    r[4] = cellCoord(L, hi.y + pad, 1);
-    r[5] = cellCoord(L, hi.z + pad, 2);
-}
 bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                              float maxDistance, int layerMask, const SceneObject* ignore) {
     Vector3 dir = Normalized(direction);

@@ -79,8 +79,7 @@ struct Segment {
     }
 };
 
-// ---- lane tables (shared by the kernels and their callers)
-// ------------------------------------------------------------------------------------
+// ---- lane tables, shared by the kernels and their callers -------------------------------------------
 
 // For a four-lane mask: byte k - 1 holds how many of lanes 0..k-1 are set (k = 1, 2, 3), the
 // top byte how many are set in all.
@@ -159,33 +158,51 @@ inline unsigned aheadOfRay(const RayLanes& ray, const float* x, const float* y, 
 
 // ---- centres near a point ---------------------------------------------------------------------------
 
-// The entries m in [first, end) whose centre lies within sqrt(lim2) of `c`, appended to
-// kept[found...] in order; returns the new count. kept must have room for three entries
-// past the last kept (the four-wide twin writes every lane's place).
-inline size_t nearCentresScalar(const float* px, const float* py, const float* pz, int first, int end,
-                                const Vector3& c, float lim2, int* kept, size_t found) {
+// The ball a row of centres is tested against: its centre and squared radius, and with SSE2
+// both in all four lanes, set up once per gathering.
+struct NearBall {
+    Vector3 c;
+    float lim2;
+#if defined(__SSE2__)
+    __m128 cx, cy, cz, lim;
+#endif
+    NearBall(const Vector3& centre, float squaredRadius) : c(centre), lim2(squaredRadius) {
+#if defined(__SSE2__)
+        cx = _mm_set1_ps(c.x);
+        cy = _mm_set1_ps(c.y);
+        cz = _mm_set1_ps(c.z);
+        lim = _mm_set1_ps(lim2);
+#endif
+    }
+};
+
+// The entries m in [first, end) whose centre lies in the ball, appended to kept[found...] in
+// order; returns the new count. kept must have room for three entries past the last kept
+// (the four-wide twin writes every lane's place).
+inline size_t nearCentresScalar(const NearBall& ball, const float* px, const float* py, const float* pz,
+                                int first, int end, int* kept, size_t found) {
     for (int m = first; m < end; ++m) {
         const size_t at = static_cast<size_t>(m);
-        float dx = px[at] - c.x, dy = py[at] - c.y, dz = pz[at] - c.z;
-        if (dx * dx + dy * dy + dz * dz <= lim2) kept[found++] = static_cast<int>(at);
+        float dx = px[at] - ball.c.x, dy = py[at] - ball.c.y, dz = pz[at] - ball.c.z;
+        if (dx * dx + dy * dy + dz * dz <= ball.lim2) kept[found++] = static_cast<int>(at);
     }
     return found;
 }
 
 #if defined(__SSE2__)
-inline size_t nearCentresSse(const float* px, const float* py, const float* pz, int first, int end,
-                             const Vector3& c, float lim2, int* kept, size_t found) {
-    const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z), lim = _mm_set1_ps(lim2);
+[[gnu::always_inline]] inline size_t nearCentresSse(const NearBall& ball, const float* px, const float* py,
+                                                    const float* pz, int first, int end, int* kept,
+                                                    size_t found) {
     for (int m = first; m < end; m += 4) {
         const size_t at = static_cast<size_t>(m);
-        __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + at), cx);
-        __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + at), cy);
-        __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + at), cz);
+        __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + at), ball.cx);
+        __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + at), ball.cy);
+        __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + at), ball.cz);
         __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
         // The lanes past the row's end are cut off by a table, not a branch that every row's
         // last group would mispredict.
-        unsigned in =
-            static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, lim))) & kLanesBelow[std::min(end - m, 4)];
+        unsigned in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, ball.lim))) &
+                      kLanesBelow[std::min(end - m, 4)];
         // Every lane's place is written and only the kept ones advance the count: how many
         // are kept is anyone's guess, and a branch on it costs more than a store. Lane k goes
         // to the count plus the kept lanes before it (a table by mask).
@@ -198,16 +215,17 @@ inline size_t nearCentresSse(const float* px, const float* py, const float* pz, 
     }
     return found;
 }
-inline size_t nearCentres(const float* px, const float* py, const float* pz, int first, int end,
-                          const Vector3& c, float lim2, int* kept, size_t found) {
-    return nearCentresSse(px, py, pz, first, end, c, lim2, kept, found);
-}
-#else
-inline size_t nearCentres(const float* px, const float* py, const float* pz, int first, int end,
-                          const Vector3& c, float lim2, int* kept, size_t found) {
-    return nearCentresScalar(px, py, pz, first, end, c, lim2, kept, found);
-}
 #endif
+
+[[gnu::always_inline]] inline size_t nearCentres(const NearBall& ball, const float* px, const float* py,
+                                                 const float* pz, int first, int end, int* kept,
+                                                 size_t found) {
+#if defined(__SSE2__)
+    return nearCentresSse(ball, px, py, pz, first, end, kept, found);
+#else
+    return nearCentresScalar(ball, px, py, pz, first, end, kept, found);
+#endif
+}
 
 // ---- several rays against four spheres --------------------------------------------------------------
 

@@ -137,7 +137,24 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
         1e-5f * (std::max(std::fabs(centre.x), std::max(std::fabs(centre.y), std::fabs(centre.z))) + reach) +
         1e-6f;
     const Vector3 lo = centre - Vector3(reach + pad), hi = centre + Vector3(reach + pad);
-    gatherOthers(lo, hi);
+    // Whatever is not a moving sphere and whose bounds touch them.
+    nearOther_.clear();
+    auto touches = [&](const Vector3& l, const Vector3& h) {
+        return l.x <= hi.x && h.x >= lo.x && l.y <= hi.y && h.y >= lo.y && l.z <= hi.z && h.z >= lo.z;
+    };
+    unsigned q = nextQuery();
+    auto other = [&](int i) {
+        if (stamp_[static_cast<size_t>(i)] == q) return;
+        stamp_[static_cast<size_t>(i)] = q;
+        const Shape& s = shapes_[static_cast<size_t>(i)];
+        if (s.kind == 2 || touches(s.lo, s.hi)) nearOther_.push_back(i);
+    };
+    for (const Extra& e : extras_)
+        if (e.lo[0] <= hi.x && e.hi[0] >= lo.x && e.lo[1] <= hi.y && e.hi[1] >= lo.y && e.lo[2] <= hi.z &&
+            e.hi[2] >= lo.z)
+            other(e.i);
+    if (still_.mayTouch(lo, hi)) still_.forBox(lo, hi, other);
+    for (int i : movingOthers_) other(i);
     const Points& P = points_;
     // Sized once for every moving sphere (and the spare entries); only the count changes.
     const size_t room = P.count + 7; // the spare entries, and room for a group's last writes
@@ -156,30 +173,10 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
     return nb;
 }
 
-// Whatever is not a moving sphere and whose bounds touch [lo, hi], into nearOther_.
-void Physics::World::gatherOthers(const Vector3& lo, const Vector3& hi) {
-    nearOther_.clear();
-    auto touches = [&](const Vector3& l, const Vector3& h) {
-        return l.x <= hi.x && h.x >= lo.x && l.y <= hi.y && h.y >= lo.y && l.z <= hi.z && h.z >= lo.z;
-    };
-    unsigned q = nextQuery();
-    auto other = [&](int i) {
-        if (stamp_[static_cast<size_t>(i)] == q) return;
-        stamp_[static_cast<size_t>(i)] = q;
-        const Shape& s = shapes_[static_cast<size_t>(i)];
-        if (s.kind == 2 || touches(s.lo, s.hi)) nearOther_.push_back(i);
-    };
-    for (const Extra& e : extras_)
-        if (e.lo[0] <= hi.x && e.hi[0] >= lo.x && e.lo[1] <= hi.y && e.hi[1] >= lo.y && e.lo[2] <= hi.z &&
-            e.hi[2] >= lo.z)
-            other(e.i);
-    if (still_.mayTouch(lo, hi)) still_.forBox(lo, hi, other);
-    for (int i : movingOthers_) other(i);
-}
-
 // The moving spheres that a cast staying inside the ball [lo, hi] around `centre` may meet:
 // where in the centre grid each one is, into nearAt_; returns how many.
-size_t Physics::World::gatherSpheres(const Vector3& centre, const Vector3& lo, const Vector3& hi, float far) {
+[[gnu::always_inline]] inline size_t Physics::World::gatherSpheres(const Vector3& centre, const Vector3& lo,
+                                                                   const Vector3& hi, float far) {
     const Points& P = points_;
     size_t found = 0;
     // A sphere can meet such a cast only if its centre lies within the reach plus its radius
@@ -188,11 +185,9 @@ size_t Physics::World::gatherSpheres(const Vector3& centre, const Vector3& lo, c
     int* kept = nearAt_.data(); // where in the grid's arrays each kept sphere is
     // Against the largest radius, not each sphere's own: a few more kept in a thin shell,
     // which the casts then test exactly, and one array fewer to read per row.
-    const float lim2 = widest * widest;
+    const NearBall ball(centre, widest * widest);
     const float *px = P.x.data(), *py = P.y.data(), *pz = P.z.data();
-    auto scan = [&](int first, int end) {
-        found = nearCentres(px, py, pz, first, end, centre, lim2, kept, found);
-    };
+    auto scan = [&](int first, int end) { found = nearCentres(ball, px, py, pz, first, end, kept, found); };
     // The block of cells that can hold such a centre, row by row along x.
     int x0 = P.coord(lo.x - P.rmax, 0), x1 = P.coord(hi.x + P.rmax, 0);
     int y0 = P.coord(lo.y - P.rmax, 1), y1 = P.coord(hi.y + P.rmax, 1);
@@ -243,7 +238,7 @@ size_t Physics::World::gatherSpheres(const Vector3& centre, const Vector3& lo, c
 }
 
 // The gathered spheres, copied out of the centre grid into the arrays the casts read.
-void Physics::World::keepGathered(size_t found) {
+[[gnu::always_inline]] inline void Physics::World::keepGathered(size_t found) {
     const Points& P = points_;
     for (size_t k = 0; k < found; ++k) {
         const size_t m = static_cast<size_t>(nearAt_[k]);
@@ -291,6 +286,9 @@ bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, c
     return nh.any;
 }
 
+// Up to kMaxFan casts in one pass over the gathered colliders (the rest in further passes).
+// One function: split up, the compiler no longer keeps the casts' directions in registers
+// across the passes.
 unsigned Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts,
                                  int count, RaycastHit* hits, int layerMask, const SceneObject* ignore) {
     ensure();

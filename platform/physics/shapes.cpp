@@ -19,113 +19,7 @@
 namespace aq {
 using namespace phys;
 
-// Ray against a sphere; a ray starting inside reports nothing.
-inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
-                      float maxDistance, RaycastHit& hit) {
-    Vector3 m = origin - c;
-    float b = glm::dot(m, dir);
-    float cc = glm::dot(m, m) - r * r;
-    if (cc <= 0.f) return false; // starts inside
-    if (b > 0.f) return false;
-    float disc = b * b - cc;
-    if (disc < 0.f) return false;
-    float t = -b - std::sqrt(disc);
-    if (t < 0.f || t > maxDistance) return false;
-    hit.point = origin + dir * t;
-    hit.normal = Normalized(hit.point - c);
-    hit.distance = t;
-    hit.collider = col;
-    return true;
-}
-
-// World to local of a transform chain as one affine map: local = A * world + b.
-void worldToLocal(const Transform& t, glm::mat3& A, Vector3& b) {
-    glm::mat3 Ap(1.f);
-    Vector3 bp(0.f);
-    if (t.parent()) worldToLocal(*t.parent(), Ap, bp);
-    glm::mat3 R = glm::mat3_cast(glm::inverse(t.localRotation));
-    const Vector3& s = t.localScale;
-    Vector3 inv(s.x != 0 ? 1.f / s.x : 1.f, s.y != 0 ? 1.f / s.y : 1.f, s.z != 0 ? 1.f / s.z : 1.f);
-    // Scale the rows: diag(inv) * R.
-    for (int col = 0; col < 3; ++col) {
-        R[col].x *= inv.x;
-        R[col].y *= inv.y;
-        R[col].z *= inv.z;
-    }
-    A = R * Ap;
-    b = R * (bp - t.localPosition);
-}
-void Physics::World::snapSphere(const SphereCollider& c, Shape& s) {
-    static_assert(sizeof(Shape) == 64, "a shape is one cache line");
-    s.p = c.worldCenter();
-    s.r = c.worldRadius();
-}
-
-void Physics::World::snapBox(const BoxCollider& c, Shape& s, Frame& f) {
-    worldToLocal(c.transform(), f.A, s.p);
-    Vector3 h = c.size * 0.5f;
-    f.blo = c.center - h;
-    f.bhi = c.center + h;
-    f.q = c.transform().rotation();
-}
-
-// A box's world bounds from its snapshot map (local = A * world + p), instead of eight
-// transformed corners: a large share of a sync's cost with many boxes. False when the map
-// does not invert (a zero scale), for the caller to fall back on the corners.
-bool Physics::World::boxBounds(const BoxCollider& c, Shape& s, const Frame& f) {
-    glm::mat3 M = glm::inverse(f.A);
-    Vector3 wc = M * (c.center - s.p);
-    Vector3 h = c.size * 0.5f;
-    Vector3 e =
-        glm::abs(M[0]) * std::fabs(h.x) + glm::abs(M[1]) * std::fabs(h.y) + glm::abs(M[2]) * std::fabs(h.z);
-    if (!finite(wc) || !finite(e)) return false;
-    // Rounding slack, so the bounds never cut a hair off the shape the exact test sees.
-    float pad = 1e-5f * (std::max(std::fabs(wc.x), std::max(std::fabs(wc.y), std::fabs(wc.z))) +
-                         std::max(e.x, std::max(e.y, e.z)));
-    s.lo = wc - e - Vector3(pad);
-    s.hi = wc + e + Vector3(pad);
-    return true;
-}
 // ---- shapes --------------------------------------------------------------------------------------
-
-namespace {
-// Slab test of a ray against an axis-aligned box in local space.
-bool rayBox(const Vector3& o, const Vector3& d, const Vector3& lo, const Vector3& hi, float& tHit, int& axis,
-            float& sign) {
-    float tmin = -kInfinity, tmax = kInfinity;
-    int enterAxis = -1;
-    float enterSign = 0.f;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (o[i] < lo[i] || o[i] > hi[i]) return false;
-            continue;
-        }
-        float inv = 1.f / d[i];
-        float t1 = (lo[i] - o[i]) * inv, t2 = (hi[i] - o[i]) * inv;
-        float s = -1.f;
-        if (t1 > t2) {
-            std::swap(t1, t2);
-            s = 1.f;
-        }
-        if (t1 > tmin) {
-            tmin = t1;
-            enterAxis = i;
-            enterSign = s;
-        }
-        tmax = minf(tmax, t2);
-        if (tmin > tmax) return false;
-    }
-    if (tmax < 0.f) return false;
-    if (tmin < 0.f) {
-        // Origin inside: no hit, as rays starting inside a solid shape report none.
-        return false;
-    }
-    tHit = tmin;
-    axis = enterAxis;
-    sign = enterSign;
-    return true;
-}
-} // namespace
 
 void BoxCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     const Transform& t = transform();
@@ -156,19 +50,6 @@ bool BoxCollider::contains(const Vector3& p) const {
     return std::fabs(l.x) <= h.x && std::fabs(l.y) <= h.y && std::fabs(l.z) <= h.z;
 }
 
-Vector3 SphereCollider::worldCenter() const {
-    // A sphere centred on a root object (every school member's) sits at its position: the
-    // rotation of a zero offset adds nothing.
-    const Transform& t = transform();
-    if (!t.parent() && center == vec3::zero) return t.localPosition;
-    return t.TransformPoint(center);
-}
-float SphereCollider::worldRadius() const {
-    const Transform& t = transform();
-    Vector3 s = glm::abs(t.parent() ? t.lossyScale() : t.localScale);
-    return radius * std::max(s.x, std::max(s.y, s.z));
-}
-
 void SphereCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     Vector3 c = worldCenter();
     float r = worldRadius();
@@ -183,31 +64,6 @@ bool SphereCollider::raycast(const Vector3& origin, const Vector3& dir, float ma
     s.c = const_cast<SphereCollider*>(this);
     Physics::World::snapSphere(*this, s);
     return Physics::World::hitShape(s, Physics::World::Frame{}, origin, dir, maxDistance, hit);
-}
-
-// The exact test of a snapshot shape: the colliders' own casts go through it too, so a
-// query and a collider asked directly agree to the last bit.
-bool Physics::World::hitShape(const Shape& s, const Frame& f, const Vector3& origin, const Vector3& dir,
-                              float maxDistance, RaycastHit& hit) {
-    if (s.kind == 0) return sphereHit(s.p, s.r, s.c, origin, dir, maxDistance, hit);
-    Vector3 lo0 = f.A * origin + s.p;
-    Vector3 ld = f.A * dir;
-    float scale = Magnitude(ld);
-    if (scale < 1e-12f) return false;
-    Vector3 ldn = ld / scale;
-    float tl;
-    int axis;
-    float sign;
-    if (!rayBox(lo0, ldn, f.blo, f.bhi, tl, axis, sign)) return false;
-    float dist = tl / scale;
-    if (dist > maxDistance) return false;
-    Vector3 n(0.f);
-    if (axis >= 0) n[axis] = sign;
-    hit.point = origin + dir * dist;
-    hit.normal = Normalized(f.q * n);
-    hit.distance = dist;
-    hit.collider = s.c;
-    return true;
 }
 
 bool SphereCollider::contains(const Vector3& p) const {

@@ -19,6 +19,54 @@
 namespace aq {
 using namespace phys;
 
+// ---- snapshot shapes ------------------------------------------------------------------------------
+
+namespace {
+// World to local of a transform chain as one affine map: local = A * world + b.
+void worldToLocal(const Transform& t, glm::mat3& A, Vector3& b) {
+    glm::mat3 Ap(1.f);
+    Vector3 bp(0.f);
+    if (t.parent()) worldToLocal(*t.parent(), Ap, bp);
+    glm::mat3 R = glm::mat3_cast(glm::inverse(t.localRotation));
+    const Vector3& s = t.localScale;
+    Vector3 inv(s.x != 0 ? 1.f / s.x : 1.f, s.y != 0 ? 1.f / s.y : 1.f, s.z != 0 ? 1.f / s.z : 1.f);
+    // Scale the rows: diag(inv) * R.
+    for (int col = 0; col < 3; ++col) {
+        R[col].x *= inv.x;
+        R[col].y *= inv.y;
+        R[col].z *= inv.z;
+    }
+    A = R * Ap;
+    b = R * (bp - t.localPosition);
+}
+} // namespace
+
+void Physics::World::snapBox(const BoxCollider& c, Shape& s, Frame& f) {
+    worldToLocal(c.transform(), f.A, s.p);
+    Vector3 h = c.size * 0.5f;
+    f.blo = c.center - h;
+    f.bhi = c.center + h;
+    f.q = c.transform().rotation();
+}
+
+// A box's world bounds from its snapshot map (local = A * world + p), instead of eight
+// transformed corners: a large share of a sync's cost with many boxes. False when the map
+// does not invert (a zero scale), for the caller to fall back on the corners.
+bool Physics::World::boxBounds(const BoxCollider& c, Shape& s, const Frame& f) {
+    glm::mat3 M = glm::inverse(f.A);
+    Vector3 wc = M * (c.center - s.p);
+    Vector3 h = c.size * 0.5f;
+    Vector3 e =
+        glm::abs(M[0]) * std::fabs(h.x) + glm::abs(M[1]) * std::fabs(h.y) + glm::abs(M[2]) * std::fabs(h.z);
+    if (!finite(wc) || !finite(e)) return false;
+    // Rounding slack, so the bounds never cut a hair off the shape the exact test sees.
+    float pad = 1e-5f * (std::max(std::fabs(wc.x), std::max(std::fabs(wc.y), std::fabs(wc.z))) +
+                         std::max(e.x, std::max(e.y, e.z)));
+    s.lo = wc - e - Vector3(pad);
+    s.hi = wc + e + Vector3(pad);
+    return true;
+}
+
 // Everything a sphere's or box's snapshot geometry is computed from, compared bit for bit:
 // equal inputs give a bit-identical snapshot, so an unchanged collider reuses its last one.
 void Physics::World::snapParams(const Collider& c, float params[6]) {

@@ -88,7 +88,12 @@ struct Physics::World {
 
     static bool hitShape(const Shape& s, const Frame& f, const Vector3& o, const Vector3& d, float maxT,
                          RaycastHit& hit);
-    static void snapSphere(const SphereCollider& c, Shape& s);
+    // Inline: a sync takes one for every moving sphere.
+    static void snapSphere(const SphereCollider& c, Shape& s) {
+        static_assert(sizeof(Shape) == 64, "a shape is one cache line");
+        s.p = c.worldCenter();
+        s.r = c.worldRadius();
+    }
     static void snapBox(const BoxCollider& c, Shape& s, Frame& f);
     static bool boxBounds(const BoxCollider& c, Shape& s, const Frame& f);
     // What the grid walk reads of every collider it meets, packed for the cache (the full
@@ -269,7 +274,6 @@ struct Physics::World {
     };
     void buildPoints(float cell);
     // The steps of a gathering.
-    void gatherOthers(const Vector3& lo, const Vector3& hi);
     size_t gatherSpheres(const Vector3& centre, const Vector3& lo, const Vector3& hi, float far);
     void keepGathered(size_t found);
     Points points_;
@@ -369,7 +373,9 @@ void Physics::World::Grid::walkRay(const Vector3& origin, const Vector3& dir, co
     }
 }
 
-template <class F> void Physics::World::Grid::forBox(const Vector3& lo, const Vector3& hi, F&& visit) const {
+template <class F>
+[[gnu::always_inline]] inline void Physics::World::Grid::forBox(const Vector3& lo, const Vector3& hi,
+                                                                F&& visit) const {
     if (cellStart.empty()) return;
     for (int l = 0; l < kLevels; ++l) {
         const Level& L = levels[l];
@@ -464,8 +470,9 @@ struct Physics::World::Nearest {
 // The exact test of a gathered collider that is not one of the moving spheres (its layer and
 // owner already checked): spheres go straight to it, as in the grid walk, the rest after
 // their bounds.
-inline void Physics::World::testOther(Nearest& nh, int i, const Vector3& origin, const Vector3& dir,
-                                      const Vector3& inv, RaycastHit& h) const {
+[[gnu::always_inline]] inline void Physics::World::testOther(Nearest& nh, int i, const Vector3& origin,
+                                                             const Vector3& dir, const Vector3& inv,
+                                                             RaycastHit& h) const {
     const Shape& s = shapes_[static_cast<size_t>(i)];
     if (s.kind != 0 && finite(s.lo) && finite(s.hi) && !slab(origin, inv, s.lo, s.hi, nh.maxT)) return;
     if (s.kind == 2 ? s.c->raycast(origin, dir, nh.maxT, h)
@@ -475,6 +482,116 @@ inline void Physics::World::testOther(Nearest& nh, int i, const Vector3& origin,
 inline bool Physics::World::accepts(const Shape& s, int layerMask) const {
     if (s.trigger && !queriesHitTriggers) return false;
     return (layerMask & s.layerBit) != 0;
+}
+
+// Exact tests of one shape: every path that tests a snapshot shape inlines them.
+namespace phys {
+// Ray against a sphere; a ray starting inside reports nothing.
+inline bool sphereHit(const Vector3& c, float r, Collider* col, const Vector3& origin, const Vector3& dir,
+                      float maxDistance, RaycastHit& hit) {
+    Vector3 m = origin - c;
+    float b = glm::dot(m, dir);
+    float cc = glm::dot(m, m) - r * r;
+    if (cc <= 0.f) return false; // starts inside
+    if (b > 0.f) return false;
+    float disc = b * b - cc;
+    if (disc < 0.f) return false;
+    float t = -b - std::sqrt(disc);
+    if (t < 0.f || t > maxDistance) return false;
+    hit.point = origin + dir * t;
+    hit.normal = Normalized(hit.point - c);
+    hit.distance = t;
+    hit.collider = col;
+    return true;
+}
+
+// Slab test of a ray against an axis-aligned box in local space.
+inline bool rayBox(const Vector3& o, const Vector3& d, const Vector3& lo, const Vector3& hi, float& tHit,
+                   int& axis, float& sign) {
+    float tmin = -kInfinity, tmax = kInfinity;
+    int enterAxis = -1;
+    float enterSign = 0.f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        float inv = 1.f / d[i];
+        float t1 = (lo[i] - o[i]) * inv, t2 = (hi[i] - o[i]) * inv;
+        float s = -1.f;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1.f;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            enterAxis = i;
+            enterSign = s;
+        }
+        tmax = minf(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (tmax < 0.f) return false;
+    if (tmin < 0.f) {
+        // Origin inside: no hit, as rays starting inside a solid shape report none.
+        return false;
+    }
+    tHit = tmin;
+    axis = enterAxis;
+    sign = enterSign;
+    return true;
+}
+} // namespace phys
+
+// The exact test of a snapshot shape: the colliders' own casts go through it too, so a
+// query and a collider asked directly agree to the last bit.
+inline bool Physics::World::hitShape(const Shape& s, const Frame& f, const Vector3& origin,
+                                     const Vector3& dir, float maxDistance, RaycastHit& hit) {
+    if (s.kind == 0) return sphereHit(s.p, s.r, s.c, origin, dir, maxDistance, hit);
+    Vector3 lo0 = f.A * origin + s.p;
+    Vector3 ld = f.A * dir;
+    float scale = Magnitude(ld);
+    if (scale < 1e-12f) return false;
+    Vector3 ldn = ld / scale;
+    float tl;
+    int axis;
+    float sign;
+    if (!rayBox(lo0, ldn, f.blo, f.bhi, tl, axis, sign)) return false;
+    float dist = tl / scale;
+    if (dist > maxDistance) return false;
+    Vector3 n(0.f);
+    if (axis >= 0) n[axis] = sign;
+    hit.point = origin + dir * dist;
+    hit.normal = Normalized(f.q * n);
+    hit.distance = dist;
+    hit.collider = s.c;
+    return true;
+}
+
+inline bool Physics::World::Grid::mayTouch(const Vector3& lo, const Vector3& hi) const {
+    const Occupancy& O = occupancy;
+    if (usedCount == 0 || O.cells.empty()) return false;
+    if (blo[0] > hi.x || bhi[0] < lo.x || blo[1] > hi.y || bhi[1] < lo.y || blo[2] > hi.z || bhi[2] < lo.z)
+        return false;
+    const int x0 = O.coord(lo.x, 0), x1 = O.coord(hi.x, 0), y0 = O.coord(lo.y, 1), y1 = O.coord(hi.y, 1),
+              z0 = O.coord(lo.z, 2), z1 = O.coord(hi.z, 2);
+    for (int z = z0; z <= z1; ++z)
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (O.cells[O.index(x, y, z)]) return true;
+    return false;
+}
+
+inline void Physics::World::Grid::cellRange(const Level& L, const Vector3& lo, const Vector3& hi,
+                                            int r[6]) const {
+    // A little slack, so a hit point rounded onto a cell face still finds its collider.
+    float pad = L.cell * 1e-4f;
+    r[0] = cellCoord(L, lo.x - pad, 0);
+    r[1] = cellCoord(L, lo.y - pad, 1);
+    r[2] = cellCoord(L, lo.z - pad, 2);
+    r[3] = cellCoord(L, hi.x + pad, 0);
+    r[4] = cellCoord(L, hi.y + pad, 1);
+    r[5] = cellCoord(L, hi.z + pad, 2);
 }
 
 } // namespace aq

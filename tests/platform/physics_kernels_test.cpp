@@ -93,9 +93,10 @@ TEST(PhysicsKernels, CentresNearAPointAreKeptAsTheScalarScanKeepsThem) {
         std::vector<int> wide(kEntries + 8, -1), plain(kEntries + 8, -1);
         // A row that follows another: kept places go after those already found.
         const size_t before = trial % 3;
-        size_t nw = nearCentresSse(px.data(), py.data(), pz.data(), first, end, c, lim2, wide.data(), before);
+        const NearBall ball(c, lim2);
+        size_t nw = nearCentresSse(ball, px.data(), py.data(), pz.data(), first, end, wide.data(), before);
         size_t np =
-            nearCentresScalar(px.data(), py.data(), pz.data(), first, end, c, lim2, plain.data(), before);
+            nearCentresScalar(ball, px.data(), py.data(), pz.data(), first, end, plain.data(), before);
         ASSERT_EQ(nw, np) << "trial " << trial;
         for (size_t k = before; k < np; ++k)
             ASSERT_EQ(wide[k], plain[k]) << "trial " << trial << " entry " << k;
