@@ -1,28 +1,37 @@
 #include "app/headless_demo.h"
 
 #include "content/catalogue.h"
-#include "content/demo_location.h"
+#include "content/game_scenes.h"
 #include "economy/game_manager.h"
 #include "interface/buy_fish.h"
 #include "interface/interface_manager.h"
+#include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/http.h"
+#include "platform/localization.h"
+#include "platform/log.h"
 #include "platform/routine.h"
+#include "platform/storage.h"
 #include "platform/ui.h"
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace aq {
 
 namespace {
 
-// Waits the same interval as the income tick and is started right after it, so it wakes in
-// the same frame just after each payment.
+// Waits the same interval as the income tick and is started one frame after it, so it wakes
+// just after each payment.
 class TickWatcher : public Component {
     AQ_COMPONENT(TickWatcher)
 public:
@@ -34,9 +43,10 @@ protected:
 
 private:
     Routine Watch() {
-        co_await WaitForSeconds(gm ? gm->waitResUpdate : 5.f);
-        if (onTick) onTick();
-        StartCoroutine(Watch());
+        for (;;) {
+            co_await WaitForSeconds(gm ? gm->waitResUpdate : 5.f);
+            if (onTick) onTick();
+        }
     }
 };
 
@@ -48,92 +58,165 @@ std::string BarLine(const InterfaceManager& im) {
                        text(im.addMoneyKofTmp), text(im.addFoodKofTmp));
 }
 
+// Steps frames until `done`, bounded by the request time limit.
+bool StepUntil(Engine& engine, float dt, float requestTimeout, const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<float>(requestTimeout * 3.f + 10.f);
+    for (int frames = 0; !done(); ++frames) {
+        if (Clock::now() > end || (frames > 100000 && engine.http().pending() == 0)) return false;
+        engine.Step(dt);
+        // Game time keeps pace with real time while the server is awaited, so the autosave
+        // cannot write the file that a download is meant to decide.
+        if (engine.http().pending() > 0) std::this_thread::sleep_for(std::chrono::duration<float>(dt));
+    }
+    return true;
+}
+
+const char* KindName(TipeLocations t) {
+    return t == TipeLocations::River ? "River" : "Sea";
+}
+
 } // namespace
 
+std::filesystem::path DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local/share/aquarium";
+    return {};
+}
+
+// A run that cannot keep its settings, or reads no texts, stops here with the reason instead
+// of going on in silence.
+bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets) {
+    std::string error;
+    if (!dataDir.empty() && !Files::PrepareFolder(dataDir, &error)) {
+        Log::Error(error);
+        return false;
+    }
+    for (const char* asset : {"catalogue.json", "localization.json"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(assets / asset, ec)) {
+            Log::Error("assets folder " + assets.string() + " has no " + asset +
+                       " (give the folder with --assets)");
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
+    if (o.dataDir.empty()) {
+        Log::Error("no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)");
+        return 1;
+    }
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
+    std::error_code ec;
+
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
+    cfg.assetsDir = o.assets;
+    cfg.httpTimeout = o.requestTimeout;
     Engine engine(cfg);
-    GameManager::_single = nullptr;
+    ResetRunState();
+    SaveLoadManager::serverAddress = o.server;
 
-    const auto file = o.assets / "catalogue.json";
-    CatalogueResult cat = LoadCatalogue(file);
-    if (!cat.ok) {
-        out << cat.error << "\n";
+    // Errors of either file are in the log (and on standard error) already.
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
+    CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
+    if (!cat.ok) return 1;
+    GameScenesConfig scenes;
+    scenes.catalogue = cat.catalogue;
+    RegisterGameScenes(engine, scenes);
+
+    // The start-up: the menu, which enters the game as a guest through the scene loader; the
+    // game scene's persistence component then opens location 0 from the save.
+    // A device without a save file starts a new game (the start-up load writes a fresh save).
+    bool newGame = !std::filesystem::exists(o.dataDir / "LocalFileName", ec);
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    SaveLoadManager* slm = nullptr;
+    auto loaded = [&](int n) {
+        slm = engine.FindObjectOfType<SaveLoadManager>();
+        return slm && slm->loadsDone >= n;
+    };
+    if (!StepUntil(engine, o.frameTime, o.requestTimeout, [&] { return loaded(1); })) {
+        out << "the game did not open its first location\n";
         return 1;
     }
-    for (const auto& p : cat.problems) out << p << "\n";
-
-    Scene& scene = engine.CreateScene("DemoLocation");
-    engine.SetActiveScene(&scene);
-    DemoLocation loc = BuildDemoLocation(engine, scene, cat.catalogue, 0);
-    GameManager* gm = loc.gameManager.get();
-    if (!gm) {
-        out << "the demo location has no game state\n";
-        return 1;
+    const std::string savePath = slm->fullPath();
+    if (o.fresh) {
+        // As the settings window clears all progress: a fresh record, then location 0 again.
+        slm->ClearData();
+        if (GameManager* g = slm->managerG()) g->locN = 0;
+        slm->LoadStart(true, false);
+        if (!StepUntil(engine, o.frameTime, o.requestTimeout, [&] { return loaded(2); })) {
+            out << "the game did not reopen location 0\n";
+            return 1;
+        }
+        newGame = true;
     }
 
-    InterfaceManager* im = gm->GetComponent<InterfaceManager>();
-    // A purchase is a press of the item's buy button in the shop.
-    auto button = [&](AquaObject* t) -> BuyFish* {
-        if (!im || !t) return nullptr;
-        auto it = im->buysDic.find(t);
+    GameManager* gm = slm->managerG();
+    InterfaceManager* im = slm->managerI();
+    if (!gm || !im) {
+        out << "the game scene has no game state or interface\n";
+        return 1;
+    }
+    auto button = [&](int id) -> BuyFish* {
+        AquaObject* t = im->GetPrefAtID(id);
+        auto it = t ? im->buysDic.find(t) : im->buysDic.end();
         return it == im->buysDic.end() ? nullptr : it->second.get();
     };
-    auto buy = [&](AquaObject* t) {
-        BuyFish* b = button(t);
-        if (!b) {
-            out << fmt::format("          buy {:<17}: not offered here\n", t ? t->title() : "?");
+    auto objects = [&] { return static_cast<int>(gm->aquas.size()); };
+    auto buy = [&](int id) {
+        BuyFish* b = button(id);
+        AquaObject* t = im->GetPrefAtID(id);
+        if (!b || !t) {
+            out << fmt::format("          buy #{:<16}: not offered here\n", id);
             return false;
         }
         const std::string price = b->priceTmp ? b->priceTmp->text : std::string();
-        const int before = gm->nowFish + static_cast<int>(gm->aquas.size());
+        const int before = gm->nowFish + objects();
         // As a player does: open the shop, press the item's buy button (a purchase closes it).
         if (SceneObject* shop = im->shopGO.get()) shop->SetActive(true);
         if (b->butt) b->butt->Press();
-        const bool placed = gm->nowFish + static_cast<int>(gm->aquas.size()) > before;
+        const bool placed = gm->nowFish + objects() > before;
         out << fmt::format("          buy {:<17} {:<14}: {}\n", t->title(), price,
                            placed ? "placed" : "not enough resources");
         return placed;
     };
-    // Bought later, once an income tick has paid for them.
-    std::vector<AquaObject*> wanted;
-    for (int id : {2, 1}) wanted.push_back(loc.Template(id));
 
+    std::vector<int> wanted; // bought later, once an income tick has paid for them
+    if (newGame) wanted = {2, 1};
     auto* watcher = gm->gameObject().AddComponent<TickWatcher>();
     watcher->gm = gm;
-    double startTime = 0;
+    double startTime = engine.time();
     watcher->onTick = [&] {
         out << fmt::format("{:6.1f} s  {}\n", engine.time() - startTime, BarLine(*im));
         BuyFish* next = wanted.empty() ? nullptr : button(wanted.front());
-        if (next && next->butt &&
-            GameManager::money >= static_cast<int>(next->kofMoney * static_cast<float>(next->aqOb->price))) {
+        if (next && next->butt && GameManager::money >= next->moneyPrice()) {
             buy(wanted.front());
             wanted.erase(wanted.begin());
         }
     };
 
-    // First frame: the game state copies its starting balances and starts the income tick.
-    engine.Step(o.frameTime);
-    startTime = engine.time();
-    out << fmt::format("demo location {} ({}), seed {}, frame {:.5f} s, income every {} s\n", gm->locN,
-                       gm->tipeNow == TipeLocations::River ? "River" : "Sea", o.seed, o.frameTime,
-                       gm->waitResUpdate);
+    out << fmt::format("location {} ({}), seed {}, frame {:.5f} s, income every {} s\n", gm->locN,
+                       KindName(gm->tipeNow), o.seed, o.frameTime, gm->waitResUpdate);
+    out << (newGame ? "new game, saved to " : "resumed from ") << savePath << "\n";
     out << fmt::format("{:>8}  {:>6} {:>5} {:>8}  {:>5}  {:>12} {:>6}  {}\n", "time", "money", "food",
                        "diamonds", "fish", "income money", "food", "multipliers");
-    if (!im) {
-        out << "the demo location has no interface\n";
-        return 1;
+    out << fmt::format("{:>8}  {}\n", newGame ? "start" : "resumed", BarLine(*im));
+    if (newGame) {
+        for (int id : {1, 101, 102, 103, 3, 2}) buy(id);
+        out << fmt::format("{:>8}  {}\n", "bought", BarLine(*im));
     }
-    out << fmt::format("{:>8}  {}\n", "start", BarLine(*im));
-    for (int id : {1, 101, 102, 103, 3, 2}) {
-        if (AquaObject* t = loc.Template(id)) buy(t);
-    }
-    out << fmt::format("{:>8}  {}\n", "bought", BarLine(*im));
 
     engine.Run(o.seconds, o.frameTime);
-    out << fmt::format("{:.0f} s of game time in {} frames\n", engine.time(), engine.frameCount());
+    // The quit save; its upload (for players who send) gets the request time limit to finish.
+    engine.Quit();
+    engine.http().Finish(o.requestTimeout);
+    out << fmt::format("{:.0f} s of game time in {} frames; {} objects saved\n", engine.time(),
+                       engine.frameCount(), objects());
     return 0;
 }
 

@@ -1,9 +1,7 @@
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
-#include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -15,10 +13,6 @@
 namespace aq {
 
 // ---- SchoolController ----------------------------------------------------------------------------
-
-void SchoolController::Awake() {
-    GM = Engine::current().FindObjectOfType<GameManager>();
-}
 
 void SchoolController::Start() {
     _posBuffer = transform().position() + _posOffset;

@@ -2,6 +2,7 @@
 // One member of a fish school: steers toward a waypoint around the school's roaming centre,
 // eases its speed, avoids obstacles with short rays and pushes itself off what its scanner
 // ray finds.
+#include "economy/school_member.h"
 #include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/physics.h"
@@ -13,10 +14,9 @@ namespace aq {
 
 class SchoolController;
 
-class SchoolChild : public Component {
+class SchoolChild : public SchoolMember {
     AQ_COMPONENT(SchoolChild)
 public:
-    std::string title; // the kind of fish; the game adds members by it
     Ref<SchoolController> _spawner;
     Vector3 _wayPoint{0.f};
     float _speed = 10.f;

@@ -11,7 +11,6 @@
 namespace aq {
 
 class FishBehaviour;
-class GameManager;
 class SchoolBubbles;
 class SchoolChild;
 
@@ -68,7 +67,6 @@ public:
     float _newDelta = 0.f;
     int _updateCounter = 0;
     int _activeChildren = 0;
-    Ref<GameManager> GM;
 
     // `amount` members from random templates at the templates' own placement.
     void AddFish(int amount);
@@ -87,7 +85,6 @@ public:
     float RandomWaypointTime();
 
 protected:
-    void Awake() override;
     void Start() override;
     void Update() override;
 };

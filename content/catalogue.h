@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue of fish and plant templates and the kinds of the locations, read from a data
 // file so prices, yields and needs can be tuned without a rebuild.
+#include "economy/aqua_tunables.h"
 #include "records/records.h"
 
 #include <filesystem>
@@ -12,27 +13,11 @@ namespace aq {
 
 class AquaObject;
 
-// One shop item. Defaults are those of a fresh AquaObject (and FishBehaviour for fish).
-struct CatalogueItem {
-    int id = 0;
+// One shop item: the tunable values of its AquaObject (with a fresh object's defaults), and
+// what the template around it is made of.
+struct CatalogueItem : AquaTunables {
     std::string title;
     std::string sprite; // asset name of the icon
-    int price = 25;
-    int priceAlmaze = 0;
-    float kofPrice = 0.1f;
-    float kofPriceAlmaze = 0.1f;
-    int hunger = 100;
-    float kofHunger = 1.2f;
-    float kofUpg = 1.25f;
-    int addMoney = 0;
-    int addFood = 0;
-    float addMoneyPrem = 0.f;
-    float addFoodPrem = 0.f;
-    bool upgradeble = true;
-    bool isKinemtic = false;
-    bool notRot = true;
-    bool soon = false;
-    std::vector<TipeLocations> tipeLocations;
     bool fish = false;
     float distForCam = 1.5f; // fish only
 

@@ -1,10 +1,12 @@
 #include "content/demo_location.h"
 
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
+#include "content/game_wiring.h"
+
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
 #include "platform/engine.h"
@@ -20,8 +22,6 @@ AquaObject* DemoLocation::Template(int id) const {
     return nullptr;
 }
 
-namespace {
-
 AquaObject* MakeTemplate(const CatalogueItem& item) {
     SceneObject* o = CreateTemplate(item.title);
     AquaObject* a = nullptr;
@@ -36,10 +36,9 @@ AquaObject* MakeTemplate(const CatalogueItem& item) {
     return a;
 }
 
-} // namespace
-
 DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN) {
     DemoLocation d;
+    WireGameHooks();
     LayerMask::SetLayerName(kGroundLayer, kGroundLayerName);
 
     for (const CatalogueItem& item : catalogue.items) d.templates.emplace_back(MakeTemplate(item));

@@ -20,6 +20,9 @@ class Transform;
 inline constexpr int kGroundLayer = 8;
 inline constexpr const char* kGroundLayerName = "Ground";
 
+// A template of a catalogue item: a fish (with its school member) or a plain object.
+AquaObject* MakeTemplate(const CatalogueItem& item);
+
 struct DemoLocation {
     Ref<GameManager> gameManager;
     Ref<SchoolController> school;

@@ -1,13 +1,11 @@
 #include "economy/game_manager.h"
 
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
-#include "aquarium/school_controller.h"
-#include "interface/interface_manager.h"
+#include "economy/fish_behaviour.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 
@@ -15,8 +13,7 @@ namespace aq {
 
 namespace {
 void RefreshBar(bool upd) {
-    if (!upd) return;
-    if (InterfaceManager* im = InterfaceManager::_single.get()) im->TextUpdate();
+    if (upd && GameManager::hooks.textUpdateLive) GameManager::hooks.textUpdateLive();
 }
 } // namespace
 
@@ -36,40 +33,37 @@ void GameManager::Start() {
     moneyStart = _money;
     foodStart = _food;
     almazeStart = _almaze;
-    managerI = GetComponent<InterfaceManager>();
-    managerIn = GetComponent<InputManager>();
-    school = Engine::current().FindObjectOfType<SchoolController>();
+    if (hooks.findPartners) hooks.findPartners(*this);
     StartCoroutine(AddResourceUpdate());
 }
 
+// One payment per interval, for as long as the component lives. The loop is the fresh run
+// of each payment: the next wait starts after this payment and reads the interval anew.
 Routine GameManager::AddResourceUpdate() {
-    co_await WaitForSeconds(waitResUpdate);
-    int moneySum = 0, foodSum = 0;
-    float moneyRate = 0.f, foodRate = 0.f;
-    for (const auto& r : aquas) {
-        const AquaObject* a = r.get();
-        if (!a) continue;
-        moneySum += a->addMoney;
-        foodSum += a->addFood;
-        moneyRate += a->addMoneyPrem;
-        foodRate += a->addFoodPrem;
+    for (;;) {
+        co_await WaitForSeconds(waitResUpdate);
+        int moneySum = 0, foodSum = 0;
+        float moneyRate = 0.f, foodRate = 0.f;
+        for (const auto& r : aquas) {
+            const AquaObject* a = r.get();
+            if (!a) continue;
+            moneySum = SaturatedAdd(moneySum, a->addMoney);
+            foodSum = SaturatedAdd(foodSum, a->addFood);
+            moneyRate += a->addMoneyPrem;
+            foodRate += a->addFoodPrem;
+        }
+        moneySum = SaturatedAdd(moneySum, addMoneyOther);
+        foodSum = SaturatedAdd(foodSum, addFoodOther);
+        moneyRate += addMoneyKofOther;
+        foodRate += addFoodKofOther;
+        AddMoney(SaturatedInt((moneyRate + 1.f) * static_cast<float>(moneySum)));
+        AddFood(SaturatedInt((foodRate + 1.f) * static_cast<float>(foodSum)));
+        RefreshOwnBar();
     }
-    moneySum += addMoneyOther;
-    foodSum += addFoodOther;
-    moneyRate += addMoneyKofOther;
-    foodRate += addFoodKofOther;
-    AddMoney(static_cast<int>((moneyRate + 1.f) * static_cast<float>(moneySum)));
-    AddFood(static_cast<int>((foodRate + 1.f) * static_cast<float>(foodSum)));
-    if (InterfaceManager* im = managerI.get()) im->TextUpdate();
-    // A fresh run, so the next wait starts after this payment and reads the interval anew.
-    StartCoroutine(AddResourceUpdate());
 }
 
-InterfaceManager* GameManager::interfaceManager() const {
-    return managerI.get();
-}
-InputManager* GameManager::inputManager() const {
-    return managerIn.get();
+void GameManager::RefreshOwnBar() {
+    if (hooks.textUpdate) hooks.textUpdate(managerI);
 }
 
 // ---- balances ----------------------------------------------------------------------------------
@@ -78,41 +72,41 @@ void GameManager::AddMoney(int add) {
     AddMoney(add, true);
 }
 void GameManager::AddMoney(int add, bool upd) {
-    money += add;
+    money = SaturatedAdd(money, add);
     RefreshBar(upd);
 }
 void GameManager::AddFood(int add) {
     AddFood(add, true);
 }
 void GameManager::AddFood(int add, bool upd) {
-    food += add;
+    food = SaturatedAdd(food, add);
     RefreshBar(upd);
 }
 void GameManager::AddAlmaze(int add) {
     AddAlmaze(add, true);
 }
 void GameManager::AddAlmaze(int add, bool upd) {
-    almaze += add;
+    almaze = SaturatedAdd(almaze, add);
     RefreshBar(upd);
 }
 
 bool GameManager::GetMoney(int n) {
     if (money < n) return false;
-    AddMoney(-n);
+    AddMoney(SaturatedNeg(n));
     return true;
 }
 
 bool GameManager::GetAlmaze(int n) {
     if (almaze < n) return false;
-    AddAlmaze(-n);
+    AddAlmaze(SaturatedNeg(n));
     return true;
 }
 
 bool GameManager::GetResource(int getMoney, int getAlmaze, int getFood) {
     if (money < getMoney || almaze < getAlmaze || food < getFood) return false;
-    AddMoney(-getMoney);
-    AddAlmaze(-getAlmaze);
-    AddFood(-getFood);
+    AddMoney(SaturatedNeg(getMoney));
+    AddAlmaze(SaturatedNeg(getAlmaze));
+    AddFood(SaturatedNeg(getFood));
     return true;
 }
 
@@ -144,7 +138,7 @@ bool GameManager::isNotFull(AquaObject* aqua) const {
 
 void GameManager::AddMaxFish() {
     maxFish += 5;
-    if (InterfaceManager* im = managerI.get()) im->TextUpdate();
+    RefreshOwnBar();
 }
 
 // ---- creation ----------------------------------------------------------------------------------
@@ -174,14 +168,13 @@ AquaObject* GameManager::CreateAquaObject(AquaObject* aqua) {
 }
 
 FishBehaviour* GameManager::AddFish(AquaObject* fish) {
-    SchoolController* s = school.get();
-    if (!s || !fish) return nullptr;
+    if (!school.rawObject() || !fish || !hooks.addFish) return nullptr;
     Transform* spawn = point.get();
     if (!spawn) {
         Log::Error("GameManager: no spawn point set; cannot add " + fish->title());
         return nullptr;
     }
-    return s->AddFish(fish->title(), 1, spawn->position());
+    return hooks.addFish(school, fish->title(), 1, spawn->position());
 }
 
 // ---- feeding -----------------------------------------------------------------------------------
@@ -206,13 +199,13 @@ void GameManager::Nourish(int addFood, AquaObject* aqua) {
 void GameManager::GetAddAll(int& moneyAdd, int& foodAdd, bool full) const {
     for (const auto& r : aquas) {
         if (const AquaObject* a = r.get()) {
-            moneyAdd += a->addMoney;
-            foodAdd += a->addFood;
+            moneyAdd = SaturatedAdd(moneyAdd, a->addMoney);
+            foodAdd = SaturatedAdd(foodAdd, a->addFood);
         }
     }
     if (full) {
-        moneyAdd += addMoneyOther;
-        foodAdd += addFoodOther;
+        moneyAdd = SaturatedAdd(moneyAdd, addMoneyOther);
+        foodAdd = SaturatedAdd(foodAdd, addFoodOther);
     }
 }
 
@@ -251,7 +244,7 @@ FishBehaviour* GameManager::FindSelect2(FishBehaviour* fish) const {
 void GameManager::SetSelectLast() {
     for (auto it = aquas.rbegin(); it != aquas.rend(); ++it) {
         if (auto* f = dynamic_cast<FishBehaviour*>(it->get())) {
-            if (InputManager* in = managerIn.get()) in->SetSelect(f, true);
+            if (hooks.setSelect) hooks.setSelect(managerIn, f, true);
             return;
         }
     }
@@ -273,8 +266,8 @@ void GameManager::Reload() {
     tipeNow = here->tipe;
     for (const auto& d : dataLocations) {
         if (!d || d.get() == here || d->tipe != tipeNow) continue;
-        addMoneyOther += d->addMoney;
-        addFoodOther += d->addFood;
+        addMoneyOther = SaturatedAdd(addMoneyOther, d->addMoney);
+        addFoodOther = SaturatedAdd(addFoodOther, d->addFood);
         addMoneyKofOther += d->addMoneyKof;
         addFoodKofOther += d->addFoodKof;
     }

@@ -2,9 +2,10 @@
 // The running economy: balances, the live objects of the current location, capacity, the
 // location records and the income tick.
 #include "economy/aqua_object.h"
-#include "records/records.h"
+#include "economy/game_hooks.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "records/records.h"
 
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     enum class ResourceTipe : int { Money = 0, Food = 1, Almaze = 2 };
 
     static inline Ref<GameManager> _single;
+    // Calls into the interface, the input and the school; filled by the scene wiring.
+    static inline GameHooks hooks;
     static inline int money = 100;
     static inline int food = 100;
     static inline int almaze = 100;
@@ -87,15 +90,21 @@ public:
 
     Routine AddResourceUpdate();
 
-    // Defined out of line: the partner types are incomplete here.
-    InterfaceManager* interfaceManager() const;
-    InputManager* inputManager() const;
+    // The partners found at the first frame (their types live in the layers above).
+    const Ref<InterfaceManager>& interfaceManager() const { return managerI; }
+    const Ref<InputManager>& inputManager() const { return managerIn; }
+    // Set by the partner lookup of the first frame (GameHooks::findPartners).
+    void BindPartners(Ref<InterfaceManager> ui, Ref<InputManager> input) {
+        managerI = std::move(ui);
+        managerIn = std::move(input);
+    }
 
 protected:
     void Awake() override;
     void Start() override;
 
 private:
+    void RefreshOwnBar();
     Ref<InterfaceManager> managerI;
     Ref<InputManager> managerIn;
 };

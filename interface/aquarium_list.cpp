@@ -1,7 +1,7 @@
 // The aquarium list: a row of group tiles (one per template) and a row of the chosen group's
 // members, both ordered, both rebuilt from scratch on every opening.
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/widget_lookup.h"
 #include "platform/format.h"

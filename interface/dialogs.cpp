@@ -1,9 +1,9 @@
 // Purchase dialogs, the resource shop entry points, notifications and closing every window.
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "interface/location_offer.h"
 #include "interface/widget_lookup.h"
-#include "offers/location_buy.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
@@ -94,26 +94,32 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
     Button* ok = PopupButton(*p, "ButtonOk");
     if (buyRes) {
         const std::string label = Format("{0}{1}", buyMoney ? moneyName : almazeName, price);
-        // Judged once, as the dialog opens.
-        const bool affordable = buyMoney ? GameManager::money >= price : GameManager::almaze >= price;
+        // Judged as the dialog opens, and again at the click: the dialog does not hold the
+        // rest of the interface back, so a purchase made meanwhile can leave the balance short,
+        // and a charge that would be refused must not grant the action.
+        auto affordable = [buyMoney, price] {
+            return buyMoney ? GameManager::money >= price : GameManager::almaze >= price;
+        };
         Ref<InterfaceManager> self = this;
+        auto toShop = [self, buyMoney] {
+            if (!self) return;
+            if (buyMoney)
+                self->MoneyShopOpen();
+            else
+                self->AlmazeShopOpen();
+        };
         if (buy) {
-            if (affordable) {
-                if (okAction) buy->onClick.AddListener(std::move(okAction));
-                buy->onClick.AddListener([buyMoney, price] {
+            if (affordable()) {
+                buy->onClick.AddListener([affordable, toShop, buyMoney, price, action = std::move(okAction)] {
+                    if (!affordable()) return toShop();
+                    if (action) action();
                     if (buyMoney)
                         GameManager::GetResource(price, 0, 0);
                     else
                         GameManager::GetResource(0, price, 0);
                 });
             } else {
-                buy->onClick.AddListener([self, buyMoney] {
-                    if (!self) return;
-                    if (buyMoney)
-                        self->MoneyShopOpen();
-                    else
-                        self->AlmazeShopOpen();
-                });
+                buy->onClick.AddListener(toShop);
             }
         }
         SetButtonLabel(buy, label);
@@ -140,14 +146,14 @@ void InterfaceManager::MaxFishBuyOpen() {
     }
 }
 
-void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationBuy* buy) {
+void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* buy) {
     SceneObject* p = OpenPopup(poupBuyErrorLocate);
     if (!p) return;
     Transform& root = p->transform();
     SetText(root, "Text", Localization::GetText("Buyaccesstothelocation") + " " + title + "?");
-    Ref<LocationBuy> target = buy;
+    Ref<LocationOffer> target = buy;
     auto payButton = [&](std::string_view name, int price, const std::string& word,
-                         void (LocationBuy::*pay)()) {
+                         void (LocationOffer::*pay)()) {
         Button* b = PopupButton(*p, name);
         if (!b) return;
         if (price <= 0) {
@@ -156,13 +162,13 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationBuy* bu
             return;
         }
         b->onClick.AddListener([target, pay] {
-            if (LocationBuy* l = target.get()) (l->*pay)();
+            if (LocationOffer* l = target.get()) (l->*pay)();
         });
         SetButtonLabel(b, Format("{0}{1}", word, price));
         CloseOnClick(*p, b);
     };
-    payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationBuy::BuyMoney);
-    payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationBuy::BuyAlmaze);
+    payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationOffer::BuyMoney);
+    payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationOffer::BuyAlmaze);
 }
 
 void InterfaceManager::AlmazeShopOpen(bool free) {

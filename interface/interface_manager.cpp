@@ -1,13 +1,13 @@
 #include "interface/interface_manager.h"
 
-#include "accounts/authent.h"
-#include "aquarium/input_manager.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/input.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 
 #include <cmath>
 
@@ -31,8 +31,8 @@ void InterfaceManager::Start() {
     if (_single.get() != this) return;
     managerGM = Engine::current().FindObjectOfType<GameManager>();
     managerIn = Engine::current().FindObjectOfType<InputManager>();
-    if (Image* a = avatar.get()) a->sprite = Authent::avatar;
-    if (Text* n = nameUserTmp.get()) n->text = Authent::nameUser;
+    if (Image* a = avatar.get(); a && hooks.userAvatar) a->sprite = hooks.userAvatar();
+    if (Text* n = nameUserTmp.get(); n && hooks.userName) n->text = hooks.userName();
     Reload();
 }
 
@@ -70,8 +70,8 @@ void InterfaceManager::TextUpdate() {
     gm->GetAddAll(m, f, mk, fk, true);
     const float M = ShownMultiplier(mk);
     const float F = ShownMultiplier(fk);
-    set(addMoneyTmp, Format("+{0}/s", static_cast<int>(M * static_cast<float>(m))));
-    set(addFoodTmp, Format("+{0}/s", static_cast<int>(F * static_cast<float>(f))));
+    set(addMoneyTmp, Format("+{0}/s", SaturatedInt(M * static_cast<float>(m))));
+    set(addFoodTmp, Format("+{0}/s", SaturatedInt(F * static_cast<float>(f))));
     set(addMoneyKofTmp, Format("x{0}", M));
     set(addFoodKofTmp, Format("x{0}", F));
 

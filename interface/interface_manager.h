@@ -4,6 +4,7 @@
 //
 // The implementation is split by area: interface_manager.cpp (registration, wiring, resource
 // bar), shop.cpp, selection.cpp, dialogs.cpp and aquarium_list.cpp.
+#include "interface/interface_hooks.h"
 #include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -23,12 +24,14 @@ class AquaObject;
 class BuyFish;
 class GameManager;
 class InputManager;
-class LocationBuy;
+class LocationOffer;
 
 class InterfaceManager : public Component {
     AQ_COMPONENT(InterfaceManager)
 public:
     static inline Ref<InterfaceManager> _single;
+    // Reads of the sign-in layer above; filled by the scene wiring.
+    static inline InterfaceHooks hooks;
 
     // ---- resource bar
     Ref<Text> moneyTmp;
@@ -137,7 +140,7 @@ public:
     void MessBuyDo2(const Sprite& sprite, const std::string& title, const std::string& info,
                     std::function<void()> okAction, bool buyRes, bool buyMoney, int price);
     void MaxFishBuyOpen();
-    void MessBuyDoLocate(const std::string& title, LocationBuy* buy);
+    void MessBuyDoLocate(const std::string& title, LocationOffer* buy);
     void AlmazeShopOpen(bool free);
     void AlmazeShopOpen() { AlmazeShopOpen(false); }
     void MoneyShopOpen() { AlmazeShopOpen(true); }

@@ -1,7 +1,7 @@
 #include "interface/interface_scene.h"
 
-#include "aquarium/input_manager.h"
 #include "interface/buy_fish.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "platform/animation.h"
 #include "platform/ui.h"

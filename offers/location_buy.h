@@ -1,22 +1,15 @@
 #pragma once
-// The purchase of access to a location on the location map. Declared here with the fields and
-// operations the interface's location dialog uses; the location map fills in the behaviour.
-#include "platform/scene.h"
+// The purchase of access to a location on the location map. The interface's location dialog
+// reaches it through LocationOffer. The purchase itself is not built yet: paying does nothing.
+#include "interface/location_offer.h"
 
 namespace aq {
 
-class LocationBuy : public Component {
+class LocationBuy : public LocationOffer {
     AQ_COMPONENT(LocationBuy)
 public:
-    int priceMoney = 0;
-    int priceAlmaze = 0;
-
-    // Buy access with money or with diamonds. Until the location map lands these only count
-    // the requests, so the dialog's buttons can be checked.
-    void BuyMoney() { ++buyMoneyCalls; }
-    void BuyAlmaze() { ++buyAlmazeCalls; }
-    int buyMoneyCalls = 0;
-    int buyAlmazeCalls = 0;
+    void BuyMoney() override {}
+    void BuyAlmaze() override {}
 };
 
 } // namespace aq

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/storage.h"
@@ -31,6 +32,8 @@ std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
+    // Before the stored settings are read, so what their reading reports stays readable.
+    Log::Clear();
     Random::shared_ = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
@@ -38,7 +41,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     physics_ = std::make_unique<Physics>();
     input_ = std::make_unique<Input>();
     settings_ = std::make_unique<Settings>(config_.dataDir);
-    Log::Clear();
+    http_ = std::make_unique<HttpClient>(config_.httpTimeout);
+}
+
+std::filesystem::path Engine::assetsDir() const {
+    return config_.assetsDir.empty() ? std::filesystem::path(AQ_ASSET_DIR) : config_.assetsDir;
 }
 
 Engine::~Engine() {
@@ -52,6 +59,7 @@ Engine::~Engine() {
     routinesAdded_.clear();
     meta().clear();
     routinesOf_.clear();
+    http_.reset();
     scheduled_.clear();
     invokesOf_.clear();
     // Objects are freed without hooks: the game is over.
@@ -94,6 +102,7 @@ void Engine::Step(float dt) {
         }
     }
     runScheduled();
+    http_->Poll();
     runRoutines(RoutineWait::Phase::Frame);
     {
         size_t n = lateUpdaters_.size();

@@ -8,7 +8,8 @@
 //   3. first-frame hooks (Start) of components that have not had it
 //   4. trigger volumes: enter and leave events
 //   5. per-frame hooks (Update)
-//   6. scheduled calls, then routines waiting in the frame phase
+//   6. scheduled calls, one poll of the HTTP transfers, then routines waiting in the frame
+//      phase (a routine awaiting a request resumes in the frame the request ended)
 //   7. late hooks (LateUpdate)
 //   8. routines waiting for the end of the frame
 //   9. deferred destruction (destroyed hooks run here)
@@ -34,6 +35,7 @@ namespace aq {
 class Physics;
 class Input;
 class Settings;
+class HttpClient;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -56,8 +58,12 @@ struct EngineConfig {
     uint32_t seed = 12345;
     // Persistent data folder; empty keeps stored settings and files in memory only.
     std::filesystem::path dataDir;
+    // The one folder every asset is read from; empty: the source tree of a development build.
+    std::filesystem::path assetsDir{};
     // Frames an asynchronous scene operation takes to finish.
     int asyncFrames = 3;
+    // Time limit of each HTTP request, in seconds of real time.
+    float httpTimeout = 15.f;
 };
 
 class Engine {
@@ -141,7 +147,9 @@ public:
     Physics& physics() { return *physics_; }
     Input& input() { return *input_; }
     Settings& settings() { return *settings_; }
+    HttpClient& http() { return *http_; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
+    std::filesystem::path assetsDir() const;
 
     // ---- clock
     float deltaTime() const { return deltaTime_; }
@@ -232,6 +240,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<HttpClient> http_;
 
     std::map<int, Build> builds_;
     std::vector<std::unique_ptr<Scene>> scenes_; // loaded scenes, in load order

@@ -1,10 +1,8 @@
 #pragma once
-// Localised texts of the game's keys (see word_ids.h) in four languages, read from a JSON data
+// Localised texts of the game's keys in four languages, read from a JSON data
 // file: {"English": {"Shop": "Shop", ...}, "French": {...}, "Russian": {...}, "Spanish": {...}}.
 // A key missing for the current language logs an error and reads as an empty text; a bad data
 // file logs an error and leaves every text empty (English stays the current language).
-#include "platform/word_ids.h"
-
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -23,7 +21,8 @@ public:
     // not a JSON object of language objects; entries that are not texts are skipped with an error.
     static bool Load(const std::filesystem::path& file);
     static bool LoadText(std::string_view json, std::string_view origin = "text");
-    // The shipped data file (assets/localization.json of the build's source tree).
+    // The shipped data file: localization.json in the running engine's assets folder (the
+    // source tree's assets of a development build when no engine or folder is set).
     static std::filesystem::path DefaultPath();
     // Loads DefaultPath() unless something was loaded already; GetText calls it.
     static void EnsureLoaded();
@@ -35,7 +34,6 @@ public:
 
     // The text of `key` in the current language; empty, with an error logged, when missing.
     static std::string GetText(std::string_view key);
-    static std::string GetText(WordIDs key) { return GetText(WordIDName(key)); }
     static bool HasText(std::string_view key, Language l);
 
     static std::string_view LanguageName(Language l); // "English", "French", "Russian", "Spanish"

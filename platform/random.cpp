@@ -21,7 +21,13 @@ int RandomSource::Range(int a, int b) {
 
 Vector3 RandomSource::InsideUnitSphere() {
     for (;;) {
-        Vector3 p(Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f));
+        // One draw a statement: the order of a call's arguments is the compiler's choice, and a
+        // seeded run must be the same under every compiler. z first keeps the sequence that
+        // earlier builds drew (and seeded saves placed objects by).
+        const float z = Range(-1.f, 1.f);
+        const float y = Range(-1.f, 1.f);
+        const float x = Range(-1.f, 1.f);
+        Vector3 p(x, y, z);
         if (glm::dot(p, p) <= 1.f) return p;
     }
 }

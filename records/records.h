@@ -11,6 +11,12 @@ namespace aq {
 enum class TipeLocations : int { River = 0, Sea = 1 };
 inline constexpr int kTipeLocationsCount = 2;
 
+// Sign-in kind. The order of the names is the order of the save record's `ids` array.
+enum class RegistryTipe : int { None = 0, Guest = 1, Google = 2, Facebook = 3, GameCenter = 4 };
+inline constexpr int kRegistryTipeCount = 5;
+inline constexpr const char* kRegistryTipeNames[kRegistryTipeCount] = {"None", "Guest", "Google", "Facebook",
+                                                                       "GameCenter"};
+
 // Saved state of one fish.
 struct AquaData {
     int prefID = 0;

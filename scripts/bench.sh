@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds the optimised preset and runs the benchmarks (not part of the test run): the aquarium's
-# (school, crowd, ray casts) and the engine's (creating and destroying a scene's objects).
-# A first argument "aquarium" or "engine" runs only that one; further arguments go to the
-# benchmark, e.g. scripts/bench.sh aquarium --benchmark_filter=School.
+# Builds the optimised preset and runs the benchmarks (not part of the test run): the
+# aquarium's (school, crowd, ray casts), the frame's, persistence's and the engine's (creating
+# and destroying a scene's objects). A first argument naming one of them (aquarium, frame,
+# persistence, engine) runs only that one; further arguments go to every benchmark run, e.g.
+# scripts/bench.sh aquarium --benchmark_filter=School.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-benches=(aquarium engine)
-if [ $# -gt 0 ] && { [ "$1" = aquarium ] || [ "$1" = engine ]; }; then
-  benches=("$1")
-  shift
+benches=(aquarium frame persistence engine)
+if [ $# -gt 0 ]; then
+  case "$1" in
+  aquarium | frame | persistence | engine)
+    benches=("$1")
+    shift
+    ;;
+  esac
 fi
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null

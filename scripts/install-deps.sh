@@ -7,7 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #pragma once
 // A game object with the game state, interface and input on it, in a fresh engine with a
 // fixed seed; frames of a quarter second so the income tick lands on an exact frame.
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
+#include "content/game_wiring.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -26,6 +27,7 @@ protected:
         GameManager::_single = nullptr;
         InterfaceManager::_single = nullptr;
         InputManager::_single = nullptr;
+        WireGameHooks();
         GameManager::money = GameManager::food = GameManager::almaze = 100;
         Log::Clear();
         scene = &engine.CreateScene("Location");

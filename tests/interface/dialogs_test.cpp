@@ -1,10 +1,20 @@
+#include "interface/location_offer.h"
 #include "interface_fixture.h"
-#include "offers/location_buy.h"
 
 using namespace aq;
 using namespace aq::test;
 
 namespace {
+
+// A location on sale that counts the payments asked of it.
+class CountingLocation : public LocationOffer {
+    AQ_COMPONENT(CountingLocation)
+public:
+    void BuyMoney() override { ++buyMoneyCalls; }
+    void BuyAlmaze() override { ++buyAlmazeCalls; }
+    int buyMoneyCalls = 0;
+    int buyAlmazeCalls = 0;
+};
 
 class DialogTest : public InterfaceTest {
 protected:
@@ -48,6 +58,16 @@ TEST_F(DialogTest, FourDiamondsLeadToTheDiamondTabOfTheResourceShop) {
     EXPECT_EQ(opened, "GemsShopDisabled");
     EXPECT_EQ(Popup()->name, "AlmazeShop(Clone)");
     EXPECT_FALSE(in->enabled()); // aquarium input rests while the resource shop is open
+}
+
+TEST_F(DialogTest, DiamondsSpentWhileTheCapacityDialogIsOpenMakeItsPurchaseARefusal) {
+    Open(5);
+    ASSERT_TRUE(Press("ButtonMaxFish"));
+    GameManager::AddAlmaze(-3); // a diamond-priced shop item bought behind the dialog
+    ASSERT_TRUE(Press("ButtonBuy", PopupTr()));
+    EXPECT_EQ(gm->maxFish, 30) << "no room is granted without payment";
+    EXPECT_EQ(GameManager::almaze, 2);
+    EXPECT_EQ(opened, "GemsShopDisabled");
 }
 
 TEST_F(DialogTest, AtTheMaximumTheCapacityDialogOnlyInforms) {
@@ -124,7 +144,7 @@ TEST_F(DialogTest, CloseAllWinClosesAnOpenLocationMap) {
 TEST_F(DialogTest, TheLocationDialogOffersOnlyThePricesItHas) {
     Open(0);
     SceneObject* o = SceneObject::Create("Location2");
-    auto* buy = o->AddComponent<LocationBuy>();
+    auto* buy = o->AddComponent<CountingLocation>();
     buy->priceMoney = 0;
     buy->priceAlmaze = 30;
     im->MessBuyDoLocate("Reef", buy);

@@ -2,12 +2,13 @@
 // A game scene with the game state, interface and input on one object, a school, a ground
 // and a spawn point, and the interface widget tree the game uses. Tests read and press the
 // widgets by name, as a player sees them.
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
+#include "content/game_wiring.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
 #include "interface/buy_fish.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
 #include "platform/engine.h"
@@ -55,6 +56,7 @@ protected:
         GameManager::_single = nullptr;
         InterfaceManager::_single = nullptr;
         InputManager::_single = nullptr;
+        WireGameHooks();
         Log::Clear();
         NumberFormat::SetDecimalSeparator('.');
         Localization::SetLanguage(Language::English);

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string>* g_record = nullptr;
 
-// Logs every hook it receives, to prove the lifecycle order.
+// Logs every hook it receives, and every run of its routines and scheduled calls, to prove
+// the frame order.
 class Recorder : public Component {
     AQ_COMPONENT(Recorder)
 public:
@@ -23,8 +24,35 @@ public:
     Ref<Recorder> sibling;
     std::function<void(Recorder&)> onUpdate;
 
+    Routine EveryFrame(std::string what) {
+        for (;;) {
+            co_await NextFrame();
+            rec(what);
+        }
+    }
+    Routine EveryEndOfFrame(std::string what) {
+        for (;;) {
+            co_await EndOfFrame();
+            rec(what);
+        }
+    }
+    // Logs once when started, once when resumed.
+    Routine StartedThenResumed(std::string what) {
+        rec(what + " started");
+        co_await NextFrame();
+        rec(what + " resumed");
+    }
+    // Invoke when `rate` is negative, InvokeRepeating otherwise.
+    void Schedule(const std::string& name, float delay, float rate = -1.f) {
+        auto call = [this, name] { rec(name); };
+        if (rate < 0.f)
+            Invoke(name, call, delay);
+        else
+            InvokeRepeating(name, call, delay, rate);
+    }
+
 protected:
-    void rec(const char* h) {
+    void rec(const std::string& h) {
         if (g_record) g_record->push_back(tag + ":" + h);
     }
     void Awake() override { rec("Awake"); }
@@ -68,6 +96,38 @@ TEST_F(EngineTest, HooksRunInFrameOrderAndDestructionIsDeferred) {
     EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "a:LateUpdate", "a:OnDisable", "a:OnDestroy"}));
     EXPECT_FALSE(ref);
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// One frame's whole sequence, and the next: a component created between frames starts first;
+// a routine started in an update runs to its first wait at once and resumes only in the next
+// frame; scheduled calls come before the frame's routines, the late hooks after them, then
+// the end-of-frame routines, and a component destroyed during the frame lives through it and
+// gets its destroyed hook last.
+TEST_F(EngineTest, OneFrameRunsEveryPhaseInOrder) {
+    Recorder* a = make("a");
+    Recorder* b = make("b");
+    engine.Step(0.1f);
+    Recorder* c = make("c");
+    a->StartCoroutine(a->EveryFrame("routine"));
+    a->StartCoroutine(a->EveryEndOfFrame("end of frame"));
+    a->Schedule("once", 0.f);
+    a->Schedule("repeating", 0.f, 0.1f);
+    b->onUpdate = [&](Recorder& r) {
+        if (engine.frameCount() != 2) return;
+        r.StartCoroutine(r.StartedThenResumed("routine"));
+        Destroy(c);
+    };
+    record.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(record,
+              (std::vector<std::string>{"c:Start", "a:Update", "b:Update", "b:routine started", "c:Update",
+                                        "a:once", "a:repeating", "a:routine", "a:LateUpdate", "b:LateUpdate",
+                                        "c:LateUpdate", "a:end of frame", "c:OnDisable", "c:OnDestroy"}));
+    record.clear();
+    engine.Step(0.1f);
+    EXPECT_EQ(record, (std::vector<std::string>{"a:Update", "b:Update", "a:repeating", "a:routine",
+                                                "b:routine resumed", "a:LateUpdate", "b:LateUpdate",
+                                                "a:end of frame"}));
 }
 
 // Has Recorder's hooks without declaring any itself.
@@ -177,7 +237,7 @@ public:
 TEST_F(EngineTest, RoutinesWaitOnGameTimeAndStopWithTheirComponent) {
     auto* w = SceneObject::Create("w")->AddComponent<Waiter>();
     engine.timeScale = 0.5f;
-    w->StartCoroutine(w->Tick(1.f));
+    RoutineHandle tick = w->StartCoroutine(w->Tick(1.f));
     for (int i = 0; i < 18; ++i) engine.Step(0.1f); // 0.9 s of game time
     EXPECT_TRUE(w->marks.empty());
     engine.timeScale = 1.f;
@@ -186,8 +246,10 @@ TEST_F(EngineTest, RoutinesWaitOnGameTimeAndStopWithTheirComponent) {
     EXPECT_NEAR(w->marks[0], 1.0, 1e-6);
     EXPECT_NEAR(w->marks[1], 2.0, 1e-6);
     Destroy(&w->gameObject());
+    EXPECT_FALSE(tick->done());
     engine.Step(0.1f);
-    engine.Run(3.f, 0.1f); // no crash: the routine went with its component
+    EXPECT_TRUE(tick->done()) << "the routine goes with its component";
+    engine.Run(3.f, 0.1f);
 }
 
 TEST_F(EngineTest, ARoutineCanWaitForAnother) {
@@ -378,3 +440,15 @@ TEST(LogTest, KeepsOnlyTheNewestLinesInALongRun) {
     EXPECT_NE(Log::lines().front().text, "line 0") << "the oldest lines went first";
     Log::Clear();
 }
+
+namespace {
+// A seeded run must draw the same numbers under every compiler, so no draw may depend on the
+// order in which a call's arguments are evaluated.
+TEST(RandomTest, ASeededPointInTheUnitSphereIsTheSameUnderEveryCompiler) {
+    RandomSource rnd(5);
+    const Vector3 p = rnd.InsideUnitSphere();
+    EXPECT_NEAR(p.x, 0.1779f, 1e-4f);
+    EXPECT_NEAR(p.y, -0.5195f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.5751f, 1e-4f);
+}
+} // namespace

@@ -89,7 +89,7 @@ TEST_F(TriggerTest, DisabledOrDestroyedColliderInsideLeavesAtOnce) {
 }
 
 TEST_F(TriggerTest, DisabledVolumeEmptiesAndRefillsWhenEnabledAgain) {
-    box("a", {0, 0, 0});
+    SceneObject* a = box("a", {0, 0, 0});
     engine.Step(0.1f);
     take();
     auto* sphere = volume->GetComponent<SphereCollider>();
@@ -102,6 +102,7 @@ TEST_F(TriggerTest, DisabledVolumeEmptiesAndRefillsWhenEnabledAgain) {
     EXPECT_EQ(take(), std::vector<std::string>{"enter a"});
     Destroy(volume);
     engine.Step(0.1f); // the owner goes with its volume: nothing dangles
+    EXPECT_EQ(engine.physics().colliders(), std::vector<Collider*>{a->GetComponent<Collider>()});
     engine.Step(0.1f);
 }
 
@@ -429,6 +430,135 @@ TEST(BroadPhase, NeighbourhoodCastsAnswerAsPlainCasts) {
     for (SceneObject* f : fish) f->transform().localPosition = c + rnd.OnUnitSphere() * 0.5f;
     engine.Step(0.02f);
     for (int k = 0; k < 50; ++k) same(near, c, rnd.OnUnitSphere(), 1.5f, -1, nullptr, "later frame");
+}
+
+// The three ways a cast is answered: plainly, through a neighbourhood gathered around its
+// origin, and as a fan of one through the same neighbourhood.
+struct ThreeCasts {
+    bool plain, near, fan;
+    RaycastHit plainHit, nearHit, fanHit;
+    ThreeCasts(const Vector3& centre, float reach, const Vector3& origin, const Vector3& dir, float length) {
+        const Physics& ph = Engine::current().physics();
+        plain = ph.raycast(origin, dir, plainHit, length, -1);
+        Physics::Neighbourhood n = ph.gather(centre, reach);
+        near = ph.raycast(n, origin, dir, nearHit, length, -1);
+        const Physics::Cast cast{dir, length};
+        fan = ph.raycast(n, origin, &cast, 1, &fanHit, -1) == 1u;
+    }
+};
+
+// Surfaces that a cast meets at exactly the same distance: the hit goes to the collider enabled
+// first (re-enabling one makes it the later), not to the one the cast happens to meet first.
+// The pairs sit where the casts visit them in different orders: the ground's own test, the
+// grid of what kept still, the grid of what moved, a neighbourhood's moving spheres.
+TEST(BroadPhase, EqualDistanceHitsGoToTheColliderEnabledFirst) {
+    enum Kind { Ground, Box, Sphere };
+    struct Case {
+        const char* what;
+        Kind first, second;
+        bool firstMoves = false; // moved into place just before the cast: in the moving grid
+        bool secondMoves = false;
+        bool reenableFirst = false; // disabled and enabled again after the second
+        bool firstWins = true;
+    } cases[] = {
+        {"ground met first, enabled second", Box, Ground},
+        {"ground met first, enabled first", Ground, Box},
+        {"ground met first, sphere enabled first", Sphere, Ground},
+        {"ground re-enabled after the box", Ground, Box, false, false, true, false},
+        {"box re-enabled after the ground", Box, Ground, false, false, true, false},
+        {"moving sphere enabled first", Sphere, Sphere, true, false},
+        {"moving sphere enabled second", Sphere, Sphere, false, true},
+        {"moving box enabled first", Box, Sphere, true, false},
+        {"moving sphere before a still box", Sphere, Box, true, false},
+        {"still box re-enabled after a moving sphere", Box, Sphere, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.CreateScene("s");
+        // Every surface's top is the plane y = 0.
+        auto make = [](Kind k, const char* name, bool moves) {
+            SceneObject* o = SceneObject::Create(name);
+            o->transform().localPosition = {moves ? 3.f : 0.f, k == Ground ? 0.f : -0.5f, 0.f};
+            if (k == Ground) o->AddComponent<GroundCollider>();
+            if (k == Box) o->AddComponent<BoxCollider>();
+            if (k == Sphere) o->AddComponent<SphereCollider>();
+            return o;
+        };
+        SceneObject* first = make(c.first, "first", c.firstMoves);
+        SceneObject* second = make(c.second, "second", c.secondMoves);
+        // Company away from the cast, at rest and swimming, so that both grids are real ones
+        // (a grid of one collider tests it one by one, before any grid).
+        std::vector<SceneObject*> swimmers;
+        for (int i = 0; i < 20; ++i) {
+            SceneObject::Create("x")->AddComponent<SphereCollider>()->transform().localPosition = {
+                5.f + static_cast<float>(i), 0.f, 0.f};
+            swimmers.push_back(SceneObject::Create("x"));
+            swimmers.back()->AddComponent<SphereCollider>()->transform().localPosition = {
+                5.f + static_cast<float>(i), 3.f, 0.f};
+        }
+        if (c.reenableFirst) {
+            first->components()[0]->setEnabled(false);
+            first->components()[0]->setEnabled(true);
+        }
+        auto step = [&](int frame) {
+            for (SceneObject* o : swimmers) o->transform().localPosition.z = frame % 2 ? 0.1f : 0.f;
+            engine.Step(0.02f);
+        };
+        for (int i = 0; i < 10; ++i) step(i); // at rest long enough to count as scenery
+        for (SceneObject* o : {first, second}) o->transform().localPosition.x = 0.f;
+        step(10);
+
+        const Vector3 origin(0.f, 0.5f, 0.f);
+        for (SceneObject* o : {first, second}) {
+            RaycastHit own;
+            ASSERT_TRUE(o->GetComponent<Collider>()->raycast(origin, vec3::down, 1.f, own)) << c.what;
+            ASSERT_EQ(own.distance, 0.5f) << c.what << ": not a tie";
+        }
+        const char* want = c.firstWins ? "first" : "second";
+        ThreeCasts got(origin, 1.f, origin, vec3::down, 0.8f);
+        ASSERT_TRUE(got.plain && got.near && got.fan) << c.what;
+        EXPECT_EQ(got.plainHit.collider->gameObject().name, want) << c.what << ", plain cast";
+        EXPECT_EQ(got.nearHit.collider->gameObject().name, want) << c.what << ", neighbourhood cast";
+        EXPECT_EQ(got.fanHit.collider->gameObject().name, want) << c.what << ", fan cast";
+    }
+}
+
+// Casts whose end lies a hair inside or outside the neighbourhood's reach (2, around the
+// origin): inside, the gathered colliders answer; outside, a collider just beyond the reach,
+// which the gathering left out, must still be hit.
+TEST(BroadPhase, NeighbourhoodCastsAtTheEdgeOfTheReach) {
+    struct Case {
+        const char* what;
+        float from, length; // the cast runs along +x from (from, 0, 0)
+        bool sphere;        // the target: a sphere, or a thin wall
+        float face;         // where along x the target's surface starts
+        bool hit;
+    } cases[] = {
+        {"ends inside, just reaching the wall", 0.f, 1.99979f, false, 1.9997f, true},
+        {"ends inside, just short of the wall", 0.f, 1.9996f, false, 1.9997f, false},
+        {"ends inside, off centre, sphere", 0.5f, 1.4997f, true, 1.9996f, true},
+        {"ends beyond, wall beyond the reach", 0.f, 2.00015f, false, 2.0001f, true},
+        {"ends beyond, off centre, wall beyond the reach", 0.5f, 1.50015f, false, 2.0001f, true},
+        {"ends beyond, sphere beyond the reach", 0.f, 2.00015f, true, 2.0001f, true},
+        {"ends beyond, short of a wall further out", 0.f, 2.00015f, false, 2.0003f, false},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.CreateScene("s");
+        SceneObject* target = SceneObject::Create("target");
+        if (c.sphere) {
+            target->AddComponent<SphereCollider>()->radius = 0.05f;
+            target->transform().localPosition = {c.face + 0.05f, 0.f, 0.f};
+        } else {
+            target->AddComponent<BoxCollider>()->size = {0.01f, 1.f, 1.f};
+            target->transform().localPosition = {c.face + 0.005f, 0.f, 0.f};
+        }
+        engine.Step(0.02f);
+        ThreeCasts got(vec3::zero, 2.f, Vector3(c.from, 0.f, 0.f), vec3::right, c.length);
+        EXPECT_EQ(got.plain, c.hit) << c.what << ", plain cast";
+        EXPECT_EQ(got.near, c.hit) << c.what << ", neighbourhood cast";
+        EXPECT_EQ(got.fan, c.hit) << c.what << ", fan cast";
+    }
 }
 
 TEST(BroadPhase, NonAllocatingCastReusesTheCallersBuffer) {

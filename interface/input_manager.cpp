@@ -1,9 +1,9 @@
-#include "aquarium/input_manager.h"
+#include "interface/input_manager.h"
 
-#include "aquarium/smooth_camera_orbit.h"
 #include "economy/aqua_object.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
+#include "interface/smooth_camera_orbit.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"

@@ -1,10 +1,11 @@
-#include "aquarium/find_fish_butt.h"
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
-#include "aquarium/smooth_camera_orbit.h"
+#include "content/game_wiring.h"
+#include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
+#include "interface/find_fish_butt.h"
+#include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
+#include "interface/smooth_camera_orbit.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -32,6 +33,7 @@ void ResetStatics() {
     InterfaceManager::_single = nullptr;
     GameManager::_single = nullptr;
     GameManager::money = GameManager::food = GameManager::almaze = 100;
+    WireGameHooks();
 }
 
 struct ResetFirst {
@@ -671,6 +673,30 @@ TEST_F(OrbitTest, TheWheelZoomsAndTheDistanceEasesTowardTheDesiredOne) {
     EXPECT_NEAR(Distance(pos(), orbit->target->position()), orbit->currentDistance, 1e-4f);
     for (int i = 0; i < 300; ++i) engine.Step(kDt);
     EXPECT_NEAR(orbit->currentDistance, desired, 1e-3f);
+}
+
+TEST_F(OrbitTest, AMiddleDragWithLeftAltAndLeftControlZoomsAsTheWheelDoes) {
+    struct Case {
+        bool middle, alt, control;
+        bool zooms;
+    } cases[] = {{true, true, true, true},
+                 {false, true, true, false},
+                 {true, false, true, false},
+                 {true, true, false, false}};
+    build({0, 0, -5}, identityRotation(), [](SmoothCameraOrbit& o) { o.autoRotate = 0.f; });
+    engine.Step(kDt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "middle " << c.middle << " alt " << c.alt << " control " << c.control);
+        orbit->desiredDistance = 5.f;
+        Input& in = engine.input();
+        in.setMouseButton(2, c.middle);
+        in.setKeyDown(KeyCode::LeftAlt, c.alt);
+        in.setKeyDown(KeyCode::LeftControl, c.control);
+        in.setMouseMotion({0.f, 0.1f}); // upward, as far as one wheel notch reads
+        engine.Step(kDt);
+        EXPECT_FLOAT_EQ(orbit->desiredDistance, c.zooms ? 5.f - 0.1f * kDt * 40.f * 5.f : 5.f);
+    }
 }
 
 } // namespace

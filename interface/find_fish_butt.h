@@ -5,7 +5,6 @@
 namespace aq {
 
 class AquaObject;
-class GameManager;
 class InputManager;
 
 class FindFishButt : public Component {
@@ -13,7 +12,6 @@ class FindFishButt : public Component {
 public:
     Ref<AquaObject> aqOb; // the object this button selects
     Ref<InputManager> managerIn;
-    Ref<GameManager> managerG; // kept for the scenes; not read
 
     // Bound to the button's click.
     void Click();

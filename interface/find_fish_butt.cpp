@@ -1,7 +1,7 @@
-#include "aquarium/find_fish_butt.h"
+#include "interface/find_fish_butt.h"
 
-#include "aquarium/fish_behaviour.h"
-#include "aquarium/input_manager.h"
+#include "economy/fish_behaviour.h"
+#include "interface/input_manager.h"
 #include "platform/engine.h"
 
 namespace aq {

@@ -14,9 +14,6 @@ public:
 
 protected:
     void Awake() override;
-
-private:
-    Ref<SchoolChild> child; // not read by the fish itself (the base keeps its own)
 };
 
 } // namespace aq

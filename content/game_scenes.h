@@ -1,0 +1,42 @@
+#pragma once
+// The scenes of the game as the engine loads them by build index: the menu (0), the game
+// scene (1), the loading scene "Loading" (2) and one scene per location (3 onwards).
+//
+// The menu carries the scene loader's object and, until sign-in lands, a guest start that
+// enters the game at once as a guest. The game scene holds the game state, the interface, the
+// input, the school and the persistence component; a location scene holds that location's
+// ground, and the objects the save rebuilds there.
+#include "content/catalogue.h"
+
+#include <vector>
+
+namespace aq {
+
+class Engine;
+
+inline constexpr int kMenuSceneIndex = 0;
+inline constexpr int kGameSceneIndex = 1;
+inline constexpr int kLoadingSceneIndex = 2;
+inline constexpr int kFirstLocationScene = 3;
+
+struct GameScenesConfig {
+    Catalogue catalogue;
+    // Persistence settings the scene sets on its component.
+    bool encrypt = false;
+    float waitSave = 60.f;
+    bool hotKey = false;
+    bool guestNotSend = true;
+};
+
+// Registers every scene with the engine; the catalogue's templates are made once, here.
+// Build indices of the location scenes: kFirstLocationScene + location index.
+void RegisterGameScenes(Engine& engine, const GameScenesConfig& config);
+
+// The build index of each location's scene, for the persistence component.
+std::vector<int> LocationScenes(const Catalogue& catalogue);
+
+// Resets the run-wide values a new run of the app starts with: the single instances, the
+// sign-in kind and ids, and the global id.
+void ResetRunState();
+
+} // namespace aq

@@ -1,0 +1,38 @@
+#include "content/game_wiring.h"
+
+#include "accounts/authent.h"
+#include "aquarium/school_controller.h"
+#include "economy/game_manager.h"
+#include "interface/input_manager.h"
+#include "interface/interface_manager.h"
+#include "platform/engine.h"
+
+namespace aq {
+
+void WireGameHooks() {
+    GameHooks& g = GameManager::hooks;
+    g.findPartners = [](GameManager& gm) {
+        gm.BindPartners(gm.GetComponent<InterfaceManager>(), gm.GetComponent<InputManager>());
+        gm.school = Engine::current().FindObjectOfType<SchoolController>();
+    };
+    g.textUpdateLive = [] {
+        if (InterfaceManager* im = InterfaceManager::_single.get()) im->TextUpdate();
+    };
+    g.textUpdate = [](const Ref<InterfaceManager>& ui) {
+        if (InterfaceManager* im = ui.get()) im->TextUpdate();
+    };
+    g.setSelect = [](const Ref<InputManager>& input, AquaObject* aqua, bool select) {
+        if (InputManager* in = input.get()) in->SetSelect(aqua, select);
+    };
+    g.addFish = [](const Ref<SchoolController>& school, const std::string& title, int amount,
+                   const Vector3& at) -> FishBehaviour* {
+        SchoolController* s = school.get();
+        return s ? s->AddFish(title, amount, at) : nullptr;
+    };
+
+    InterfaceHooks& i = InterfaceManager::hooks;
+    i.userAvatar = [] { return Authent::avatar; };
+    i.userName = [] { return Authent::nameUser; };
+}
+
+} // namespace aq

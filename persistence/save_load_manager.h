@@ -1,0 +1,115 @@
+#pragma once
+// The persistence component: owns the save record in use, saves it (timer, quit, location
+// change, on request) to the local file and hands the same JSON text to the save server,
+// downloads the server's copy for a device without a file, and loads location scenes.
+//
+// Sections: fields (in the order the scene sets them) · properties · save cycle
+// (save_load_manager.cpp) · server routines (server_sync.cpp) · location loading
+// (location_load.cpp).
+#include "persistence/save_manager.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "records/sl_data.h"
+
+#include <string>
+#include <vector>
+
+namespace aq {
+
+class GameManager;
+class InterfaceManager;
+
+class SaveLoadManager : public Component {
+    AQ_COMPONENT(SaveLoadManager)
+public:
+    // ---- fields
+    std::string localFileName = "LocalFileName";
+    bool encrypt = false;
+    std::vector<int> locationcScenes; // build index of each location's scene
+    int sceneNow = -1;                // build index of the loaded location scene
+    bool loadOnStart = true;
+    bool autosave = true;
+    float waitSave = 60.f;
+    bool exitsave = true;
+    bool sendIfSave = true;
+    bool hotKey = false;
+    bool guestNotSend = true;
+    static inline int locationKl = 3;
+    static inline const std::string urlSave = "/velmora/save/";
+    static inline const std::string urlLoad = "/velmora/loadSave.php";
+    static inline const std::string urlLogin = "/velmora/login/";
+    std::string idTestGP = "InQuarn";
+    std::string idTestFB = "InQuarn";
+    std::string idTestGC = "InQuarn";
+    bool idTestUse = true;
+    static inline std::string idPlayerGP = "NotSet";
+    static inline std::string idPlayerFB = "NotSet";
+    static inline std::string idPlayerGC = "NotSet";
+    static inline int idPlayerGlobal = 0;
+
+    // The save server's base address: set from "--server URL"; empty falls back to the
+    // environment variable AQUARIUM_SERVER, then to http://127.0.0.1:8080.
+    static inline std::string serverAddress;
+    static std::string ServerBase();
+
+    // ---- properties
+    GameManager* managerG();
+    InterfaceManager* managerI();
+    // The data folder, "/", the file name.
+    std::string fullPath() const;
+    static const std::string& getIdPlayerGP() { return idPlayerGP; }
+    static const std::string& getIdPlayerFB() { return idPlayerFB; }
+    static const std::string& getIdPlayerGC() { return idPlayerGC; }
+    SLData& slData();
+    const std::string& lastLogText() const { return logText; }
+    bool saving() const { return isSave; }
+    bool loadStarted() const { return strt; }
+    // Location loads finished so far (for drivers and tests that wait for one).
+    int loadsDone = 0;
+
+    // ---- save cycle
+    void SaveGameValues();
+    void DataWasSaved(SaveResult result, const std::string& message);
+    void LoadGameValues();
+    void DataWasLoaded(SLDataPtr data, SaveResult result, const std::string& message);
+    void ClearData();
+    void DeliteSave();
+    Routine Autosave();
+
+    // ---- server routines
+    Routine GetLoginFromServer();
+    void Send(const std::string& json);
+    Routine SendNotReed(std::string json);
+    Routine GetFromServer();
+
+    // ---- location loading
+    Routine LoadStartEn(bool reedFile, bool userid);
+    void LoadStart(bool reedFile, bool userid);
+    RoutineHandle LoadLocationScene(int n);
+    void UnlockLocation(int n);
+
+    // The save package's route to the server: the persistence component among the loaded
+    // objects takes the text; false when there is none.
+    static bool SendToLoaded(const std::string& json);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationQuit() override;
+
+private:
+    // fullPath() is usable: a data folder is set and the file name is a plain name in it.
+    bool pathUsable(const char* what) const;
+    void StartUpCheck();
+    void HotKeys();
+
+    Ref<GameManager> _managerG;
+    Ref<InterfaceManager> _managerI;
+    std::string logText;
+    bool isSave = false;
+    bool strt = false;
+    SLDataPtr _slData;
+};
+
+} // namespace aq

@@ -1,0 +1,118 @@
+// SaveLoadManager: the save server's login, upload and download.
+//
+// A request that fails (no connection, time-out, a status other than 2xx) is never read as
+// an answer: it is logged as an error and the routine ends, leaving the global id and the
+// save file as they were, so the start-up load goes on with the device's own state.
+#include "persistence/save_load_manager.h"
+
+#include "platform/http.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "records/sign_in_state.h"
+#include "records/sl_data_json.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace aq {
+
+namespace {
+
+// The whole text as a 32-bit decimal integer, surrounding white space allowed.
+std::optional<int> ReadGlobalId(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+HttpForm Ids(HttpForm form) {
+    return form.Add("gp_id", SaveLoadManager::idPlayerGP)
+        .Add("fb_id", SaveLoadManager::idPlayerFB)
+        .Add("gc_id", SaveLoadManager::idPlayerGC);
+}
+
+} // namespace
+
+Routine SaveLoadManager::GetLoginFromServer() {
+    if (!SignInState::signedIn()) co_return;
+    HttpRequestPtr r = Http::Post(ServerBase() + urlLogin, Ids({}));
+    co_await WaitFor(r);
+    if (!r->ok()) {
+        Log::Error("Login failed: " + r->error() + "; the global id stays " + std::to_string(idPlayerGlobal));
+        co_return;
+    }
+    Log::Info("user id: " + r->text());
+    std::optional<int> id = ReadGlobalId(r->text());
+    if (!id) {
+        Log::Error("Login answer is not a global id: \"" + r->text() + "\"; the global id stays " +
+                   std::to_string(idPlayerGlobal));
+        co_return;
+    }
+    idPlayerGlobal = *id;
+    Settings::SetInt("GlobalID", *id);
+}
+
+void SaveLoadManager::Send(const std::string& json) {
+    if (SignInState::signedIn() || !guestNotSend) {
+        StartCoroutine(SendNotReed(json));
+        return;
+    }
+    Log::Info("Guest not Send");
+}
+
+Routine SaveLoadManager::SendNotReed(std::string json) {
+    HttpRequestPtr r =
+        Http::Post(ServerBase() + urlSave, Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)));
+    co_await WaitFor(r);
+    if (r->ok())
+        Log::Info("Send (not reed): " + r->text());
+    else
+        Log::Error("Send (not reed) failed: " + r->error());
+}
+
+Routine SaveLoadManager::GetFromServer() {
+    bool usable = false;
+    if (SignInState::registry == RegistryTipe::Guest && guestNotSend) {
+        Log::Info("Гость не получает информацию с сервера");
+    } else {
+        HttpRequestPtr r = Http::Post(ServerBase() + urlLoad, HttpForm{}.Add("user_id", idPlayerGlobal));
+        co_await WaitFor(r);
+        if (!r->ok()) {
+            // Not an answer: neither "nothing stored" (which would upload this device's state
+            // over the server's copy) nor a record.
+            Log::Error("Load failed: " + r->error() + "; the save file is left as it was");
+            co_return;
+        }
+        const std::string& text = r->text();
+        Log::Info("Load: " + text);
+        usable = text != "ID not found\n" && text != "ID not set";
+        if (usable) {
+            if (Files::Exists(fullPath())) co_return; // the device's own save wins
+            if (text.empty()) {
+                SaveGameValues();
+                co_return;
+            }
+            std::string why;
+            if (!FromJson(text, &why)) {
+                Log::Error("Load: the server's text is not a save record (" + why + "); it is not written");
+                co_return;
+            }
+            if (!pathUsable("GetFromServer")) co_return;
+            if (!Files::WriteAllText(fullPath(), text)) co_return;
+            co_await NextFrame();
+            co_return;
+        }
+    }
+    // Nothing usable on the server: this device's state becomes the save (and, when sends are
+    // on, the server's first copy). No empty placeholder file is made first: the save writes
+    // the whole file in one durable replace, and an empty file would only read as damaged.
+    SaveGameValues();
+}
+
+} // namespace aq

@@ -1,0 +1,212 @@
+#include "platform/http.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace aq {
+
+namespace {
+
+// A save text is tens of kilobytes; anything far beyond that is not an answer of ours and
+// must not grow memory without bound.
+constexpr size_t kMaxBody = 64u << 20;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '*';
+}
+
+void AppendEncoded(std::string& out, std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : s) {
+        if (Unreserved(c)) {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+}
+
+} // namespace
+
+std::string HttpForm::Encode() const {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += '&';
+        AppendEncoded(out, fields[i].first);
+        out += '=';
+        AppendEncoded(out, fields[i].second);
+    }
+    return out;
+}
+
+// ---- client ---------------------------------------------------------------------------------------
+
+struct HttpClient::Impl {
+    struct Transfer {
+        HttpRequestPtr request;
+        curl_slist* headers = nullptr;
+        std::string form; // kept alive while curl reads it
+        float timeout = 0;
+        bool tooLarge = false;
+    };
+    CURLM* multi = nullptr;
+    std::map<CURL*, Transfer> transfers;
+
+    static size_t OnBody(char* data, size_t size, size_t n, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        std::string& body = t->request->body_;
+        const size_t len = size * n;
+        if (body.size() + len > kMaxBody) {
+            t->tooLarge = true;
+            return 0; // makes curl abort the transfer
+        }
+        body.append(data, len);
+        return len;
+    }
+
+    static void Fail(HttpRequest& r, std::string why) {
+        r.body_.clear();
+        r.error_ = std::move(why);
+        r.state_ = HttpRequest::State::Failed;
+    }
+
+    void Finish(CURL* easy, CURLcode code) {
+        auto it = transfers.find(easy);
+        if (it == transfers.end()) return;
+        Transfer& t = it->second;
+        HttpRequest& r = *t.request;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        r.status_ = status;
+        if (code == CURLE_OK && status >= 200 && status < 300) {
+            r.state_ = HttpRequest::State::Answered;
+        } else if (code == CURLE_OK) {
+            Fail(r, "HTTP status " + std::to_string(status));
+        } else if (code == CURLE_OPERATION_TIMEDOUT) {
+            Fail(r, "time-out after " + fmtSeconds(t.timeout));
+        } else if (t.tooLarge) {
+            Fail(r, "response larger than " + std::to_string(kMaxBody) + " bytes");
+        } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST) {
+            Fail(r, std::string("no connection: ") + curl_easy_strerror(code));
+        } else {
+            Fail(r, curl_easy_strerror(code));
+        }
+        Drop(it);
+    }
+
+    void Drop(std::map<CURL*, Transfer>::iterator it) {
+        curl_multi_remove_handle(multi, it->first);
+        curl_easy_cleanup(it->first);
+        curl_slist_free_all(it->second.headers);
+        transfers.erase(it);
+    }
+
+    static std::string fmtSeconds(float s) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g s", static_cast<double>(s));
+        return buf;
+    }
+};
+
+HttpClient::HttpClient(float timeoutSeconds) : impl_(std::make_unique<Impl>()), timeout_(timeoutSeconds) {
+    GlobalInit();
+    impl_->multi = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    while (!impl_->transfers.empty()) {
+        auto it = impl_->transfers.begin();
+        Impl::Fail(*it->second.request, "cancelled");
+        impl_->Drop(it);
+    }
+    curl_multi_cleanup(impl_->multi);
+}
+
+HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form) {
+    auto request = std::make_shared<HttpRequest>();
+    request->url_ = url;
+    CURL* easy = impl_->multi ? curl_easy_init() : nullptr;
+    if (!easy) {
+        Impl::Fail(*request, "the HTTP client could not start a transfer");
+        return request;
+    }
+    Impl::Transfer& t = impl_->transfers[easy];
+    t.request = request;
+    t.form = form.Encode();
+    t.timeout = timeout_;
+    t.headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // Only web addresses: a configured address must not reach files or other protocols.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.form.size()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    if (timeout_ > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(timeout_ * 1000.f)));
+    if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
+        Impl::Fail(*request, "the HTTP client could not queue the transfer");
+        curl_slist_free_all(t.headers);
+        impl_->transfers.erase(easy);
+        curl_easy_cleanup(easy);
+    }
+    return request;
+}
+
+void HttpClient::Poll() {
+    if (impl_->transfers.empty()) return;
+    int running = 0;
+    curl_multi_perform(impl_->multi, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(impl_->multi, &left))
+        if (m->msg == CURLMSG_DONE) impl_->Finish(m->easy_handle, m->data.result);
+}
+
+void HttpClient::Finish(float seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<float>(seconds);
+    while (!impl_->transfers.empty() && Clock::now() < end) {
+        Poll();
+        if (!impl_->transfers.empty()) curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
+    }
+    while (!impl_->transfers.empty()) {
+        auto it = impl_->transfers.begin();
+        Impl::Fail(*it->second.request, "cancelled");
+        impl_->Drop(it);
+    }
+}
+
+int HttpClient::pending() const {
+    return static_cast<int>(impl_->transfers.size());
+}
+
+HttpRequestPtr Http::Post(const std::string& url, const HttpForm& form) {
+    return Engine::current().http().Post(url, form);
+}
+
+detail::WaitAwaiter WaitFor(HttpRequestPtr request) {
+    return {{RoutineWait::Phase::Frame, [r = std::move(request)] { return !r || r->isDone(); }}};
+}
+
+} // namespace aq

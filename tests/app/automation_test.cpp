@@ -1,0 +1,174 @@
+// The automation driver, in the test's own process over the built-in location, and through the
+// real `aquarium --headless --automation` program.
+#include "app/automation.h"
+#include "content/catalogue.h"
+#include "content/demo_location.h"
+#include "economy/game_manager.h"
+#include "interface/input_manager.h"
+#include "interface/interface_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace aq;
+
+namespace {
+
+const char* kBuyFirstFish = "Interface/Shop/ContentFish/BuyButton/Button - Gradient With Shadow - Blue";
+
+struct DriverTest : ::testing::Test {
+    Engine engine;
+    std::unique_ptr<AutomationDriver> driver;
+
+    DriverTest() {
+        GameManager::_single = nullptr;
+        InterfaceManager::_single = nullptr;
+        InputManager::_single = nullptr;
+        CatalogueResult cat = LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
+        EXPECT_TRUE(cat.ok) << cat.error;
+        Scene& s = engine.CreateScene("Game");
+        engine.SetActiveScene(&s);
+        BuildDemoLocation(engine, s, cat.catalogue, 0);
+        engine.Step(1.f / 60.f);
+        driver = std::make_unique<AutomationDriver>(engine, AutomationDriver::Host{});
+    }
+    std::string Run(const std::string& line) { return driver->Execute(line); }
+};
+
+bool Ok(const std::string& answer) { return answer.rfind("{\"ok\":true", 0) == 0; }
+
+TEST_F(DriverTest, BadCommandsAnswerWithTheReasonAndChangeNothing) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"fly away", "unknown command 'fly'"},
+        {"", "empty command"},
+        {"step", "usage: step N"},
+        {"step -1", "step: N must be a whole number"},
+        {"step 2x", "step: N must be a whole number"},
+        {"wait nan", "wait: SECONDS must be from 0"},
+        {"tap 10", "usage: tap X Y"},
+        {"tap 10 inf", "tap: X and Y must be finite numbers"},
+        {"touch Moved 1 2", "touch: no finger is down for Moved"},
+        {"touch Wiggle 1 2", "touch: unknown phase 'Wiggle'"},
+        {"key F13", "key: unknown key 'F13'"},
+        {"click NoSuchButton", "click: no object at 'NoSuchButton'"},
+        {"text Interface/Nope/Text", "text: no object at 'Interface/Nope/Text'"},
+        {"active Interface/Shop/ContentFish/BuyButton[9]", "active: no object at"},
+        {"text Interface", "text: 'Interface' has no text label"},
+        {"click Interface/ResourceBar", "is not a control a player can press"},
+        {"screenshot shot.png", "screenshot: only the windowed build draws frames"},
+        {"state now", "usage: state"},
+        {"text \"unclosed", "unclosed quote"},
+    };
+    const long frame = engine.frameCount();
+    const int money = GameManager::money;
+    for (const Case& c : cases) {
+        const std::string a = Run(c.line);
+        EXPECT_EQ(a.rfind("{\"ok\":false,\"error\":", 0), 0u) << c.line << " -> " << a;
+        EXPECT_NE(a.find(c.reason), std::string::npos) << c.line << " -> " << a;
+    }
+    EXPECT_EQ(engine.frameCount(), frame) << "a refused command steps no frame";
+    EXPECT_EQ(GameManager::money, money);
+}
+
+TEST_F(DriverTest, AClickIsRefusedWhenAPlayerCouldNotPressTheButton) {
+    // The shop is closed: its buy buttons are inactive.
+    EXPECT_NE(Run(std::string("click ") + kBuyFirstFish).find("is inactive"), std::string::npos);
+    ASSERT_TRUE(Ok(Run("click ButtonShop")));
+    Button* buy = driver->Resolve(kBuyFirstFish)->GetComponent<Button>();
+    buy->interactable = false;
+    EXPECT_NE(Run(std::string("click ") + kBuyFirstFish).find("is not interactable"), std::string::npos);
+    EXPECT_EQ(GameManager::_single->nowFish, 0);
+    buy->interactable = true;
+    // A full-screen panel on top of the shop takes the pointer.
+    SceneObject* cover = CreateWidget("Cover", &driver->Resolve("Interface")->transform(), {640.f, 360.f},
+                                      {4000.f, 4000.f});
+    cover->AddComponent<Image>();
+    const std::string covered = Run(std::string("click ") + kBuyFirstFish);
+    EXPECT_NE(covered.find("is covered at its centre by Interface/Cover"), std::string::npos) << covered;
+    Destroy(cover);
+    ASSERT_TRUE(Ok(Run("step 1")));
+    EXPECT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
+    EXPECT_EQ(GameManager::_single->nowFish, 1);
+}
+
+TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
+    ASSERT_TRUE(Ok(Run("click ButtonShop")));
+    EXPECT_EQ(Run("text Interface/Shop/ContentFish/BuyButton/Text (Name)"), R"({"ok":true,"text":"Guppy"})");
+    ASSERT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
+    const std::string s = Run("state");
+    EXPECT_NE(s.find(R"("money":75)"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"("nowFish":1)"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"("title":"Guppy","id":1)"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"("selection":"Guppy")"), std::string::npos) << s;
+    EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})") << "a purchase closes the shop";
+}
+
+TEST_F(DriverTest, WaitStepsUntilThatMuchGameTimeHasPassed) {
+    const double t0 = engine.time();
+    ASSERT_TRUE(Ok(Run("wait 5")));
+    EXPECT_GE(engine.time(), t0 + 5.0);
+    EXPECT_LT(engine.time(), t0 + 5.0 + 1.5 / 60.0);
+}
+
+TEST_F(DriverTest, TheLogAnswersOnlyTheLinesSinceTheLastCall) {
+    Log::Info("first line");
+    EXPECT_NE(Run("log").find(R"({"level":"info","text":"first line"})"), std::string::npos);
+    Log::Error("second \"line\"");
+    const std::string a = Run("log");
+    EXPECT_EQ(a.find("first line"), std::string::npos);
+    EXPECT_NE(a.find(R"({"level":"error","text":"second \"line\""})"), std::string::npos) << a;
+}
+
+TEST_F(DriverTest, APathNamesTheKthOfSiblingsThatShareAName) {
+    ASSERT_TRUE(Ok(Run("click ButtonShop")));
+    const std::string paths = Run("find BuyButton");
+    EXPECT_NE(paths.find("\"Interface/Shop/ContentFish/BuyButton[1]\""), std::string::npos) << paths;
+    for (const char* p : {"Interface/Shop/ContentFish/BuyButton[1]", "Interface/Shop/ContentFish/BuyButton[2]"}) {
+        SceneObject* o = driver->Resolve(p);
+        ASSERT_NE(o, nullptr) << p;
+        EXPECT_EQ(AutomationDriver::PathOf(*o), p);
+    }
+}
+
+// ---- the program -----------------------------------------------------------------------------
+
+std::vector<std::string> RunProgram(const std::string& script, const std::string& flags = "") {
+    const auto dir = std::filesystem::temp_directory_path() / ("aq-automation-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "in.txt") << script;
+    }
+    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags + " < '" +
+                            (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(dir / "out.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::filesystem::remove_all(dir);
+    return lines;
+}
+
+TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
+    const std::string script = "click ButtonShop\nclick " + std::string(kBuyFirstFish) +
+                               "\nnonsense\nwait 12\nstate\nquit\nstate\n";
+    const auto a = RunProgram(script, "--seed 7 --dt 0.02");
+    ASSERT_EQ(a.size(), 6u) << "nothing is read after quit";
+    EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[3]) && Ok(a[5]));
+    EXPECT_EQ(a[2], R"({"ok":false,"error":"unknown command 'nonsense'"})");
+    EXPECT_NE(a[4].find(R"("nowFish":1)"), std::string::npos) << a[4];
+    EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a) << "the same script and seed give the same answers";
+}
+
+} // namespace

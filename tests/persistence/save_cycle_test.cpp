@@ -1,0 +1,120 @@
+// The save cycle's guards: one save at a time, and only files of the data folder removed.
+#include "flow_fixture.h"
+
+#include "platform/input.h"
+
+#include <unistd.h>
+
+namespace aq::test {
+namespace {
+
+TEST_F(FlowTest, ASaveDuringASaveDoesNothing) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    SaveManager& pkg = SaveManager::Instance();
+    auto keep = pkg.sender;
+    int sends = 0;
+    // The package hands the text over mid-save; a save asked for from there must not run.
+    pkg.sender = [&](const std::string& json) {
+        ++sends;
+        EXPECT_TRUE(s->saving());
+        GameManager::money = 1; // a nested snapshot would pick this up
+        s->SaveGameValues();
+        return SaveLoadManager::SendToLoaded(json);
+    };
+    GameManager::money = 250;
+    s->SaveGameValues();
+    pkg.sender = keep;
+
+    EXPECT_EQ(sends, 1);
+    EXPECT_FALSE(s->saving());
+    EXPECT_EQ(FromJson(SaveText())->money[0], 250);
+}
+
+// Log lines that mention `text`.
+int Mentions(const std::string& text) {
+    int n = 0;
+    for (const LogLine& l : Log::lines()) n += l.text.find(text) != std::string::npos;
+    return n;
+}
+
+TEST_F(FlowTest, TheAutosaveRunsEveryMinuteOfGameTime) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    Log::Clear();
+    GameManager::money = 321;
+    engine.Run(59.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 0);
+    engine.Run(62.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 2);
+    EXPECT_EQ(FromJson(SaveText())->money[0], GameManager::money);
+    s->autosave = false;
+    engine.Run(61.f, 0.5f);
+    EXPECT_EQ(Mentions("Data Was Saved"), 2);
+}
+
+TEST_F(FlowTest, DeveloperKeysWorkOnlyBehindHotKeyAndIdCopiesFollowWhenAsked) {
+    for (bool hot : {false, true}) {
+        SCOPED_TRACE(hot);
+        FreshDevice();
+        GameScenesConfig cfg;
+        cfg.hotKey = hot;
+        Scenes(cfg);
+        StartGame(RegistryTipe::Guest);
+        GameManager::money = hot ? 11 : 22;
+        engine.input().releaseKey(KeyCode::S);
+        engine.Step(kFrame);
+        EXPECT_EQ(FromJson(SaveText())->money[0] == GameManager::money, hot);
+    }
+    SaveLoadManager* s = slm();
+    SaveLoadManager::idPlayerGP = "gp-9";
+    engine.Step(kFrame);
+    EXPECT_EQ(s->idTestGP, "InQuarn");
+    s->idTestUse = false;
+    engine.Step(kFrame);
+    EXPECT_EQ(s->idTestGP, "gp-9");
+    EXPECT_EQ(s->idTestFB, "NotSet");
+}
+
+TEST_F(FlowTest, AFailedSnapshotLeavesNoSaveInProgress) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    const std::string before = SaveText();
+    s->managerG()->locN = 9; // no record: the snapshot fails before the package is called
+    s->SaveGameValues();
+    EXPECT_FALSE(s->saving());
+    EXPECT_EQ(SaveText(), before);
+    s->managerG()->locN = 0;
+    GameManager::money = 42;
+    s->SaveGameValues();
+    EXPECT_EQ(FromJson(SaveText())->money[0], 42);
+}
+
+TEST_F(FlowTest, DeliteSaveRemovesOnlyTheFilesOfItsOwnFolderInTheDataFolder) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep") << "x";
+
+    s->localFileName = "Saves";
+    fs::create_directories(dir / "Saves" / "sub");
+    std::ofstream(dir / "Saves" / "a") << "a";
+    std::ofstream(dir / "Saves" / "sub" / "b") << "b";
+    fs::create_symlink(outside / "keep", dir / "Saves" / "link");
+    s->DeliteSave();
+    EXPECT_FALSE(fs::exists(dir / "Saves" / "a"));
+    EXPECT_FALSE(fs::is_symlink(dir / "Saves" / "link"));
+    EXPECT_TRUE(fs::exists(dir / "Saves" / "sub" / "b"));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+
+    // Names that would lead out of the data folder, and a folder that is a link out of it.
+    fs::create_directory_symlink(outside, dir / "Away");
+    for (const char* name : {"../", "..", "Away", "Saves/../.."}) {
+        SCOPED_TRACE(name);
+        s->localFileName = name;
+        s->DeliteSave();
+        EXPECT_TRUE(fs::exists(outside / "keep"));
+    }
+    EXPECT_TRUE(fs::exists(savePath()));
+    fs::remove_all(outside);
+}
+
+} // namespace
+} // namespace aq::test

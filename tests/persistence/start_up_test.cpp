@@ -1,0 +1,204 @@
+// The start-up load and the save server exchange, against a loopback server.
+#include "flow_fixture.h"
+
+namespace aq::test {
+namespace {
+
+const std::string& kLogin = SaveLoadManager::urlLogin;
+const std::string& kSave = SaveLoadManager::urlSave;
+const std::string& kLoad = SaveLoadManager::urlLoad;
+
+TEST_F(FlowTest, AGuestOnAFreshDeviceMakesNoRequestAndStartsFromAFreshSave) {
+    // Through the menu, as the program starts: the guest start asks the loader for the game.
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() >= 1; }, kFrame));
+    SaveLoadManager* s = slm();
+    Settle();
+
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(Log::Contains("Guest not Send"));
+    EXPECT_TRUE(Log::Contains("Гость не получает информацию с сервера"));
+    EXPECT_EQ(s->sceneNow, kFirstLocationScene);
+    EXPECT_NE(engine.GetSceneByBuildIndex(kFirstLocationScene), nullptr);
+    EXPECT_EQ(engine.GetSceneByBuildIndex(kMenuSceneIndex), nullptr);
+    SLDataPtr saved = FromJson(SaveText());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->money, (std::vector<int>{100, 100}));
+    EXPECT_EQ(GameManager::money, 100);
+    EXPECT_EQ(SaveLoadManager::idPlayerGlobal, 0);
+    for (const auto& e : fs::directory_iterator(dir)) // a first start sets nothing aside as damaged
+        EXPECT_EQ(e.path().filename().string().find(".bad"), std::string::npos) << e.path();
+}
+
+// Both texts mean "nothing stored"; the line feed belongs to the first.
+TEST_F(FlowTest, ASignedInPlayerWithNothingOnTheServerUploadsAFullFirstSave) {
+    for (const char* nothing : {"ID not found\n", "ID not set"}) {
+        SCOPED_TRACE(nothing);
+        FreshDevice();
+        server.Set(kLogin, {200, "42"});
+        server.Set(kLoad, {200, nothing});
+        const size_t before = server.requests().size();
+
+        StartGame(RegistryTipe::Google);
+        Settle();
+
+        const std::vector<Received> all = server.requests();
+        const std::vector<Received> got(all.begin() + static_cast<long>(before), all.end());
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].path, kLogin);
+        EXPECT_EQ(got[0].fields, (std::vector<std::pair<std::string, std::string>>{
+                                     {"gp_id", "gp-1"}, {"fb_id", "NotSet"}, {"gc_id", "NotSet"}}));
+        EXPECT_EQ(got[1].path, kLoad);
+        EXPECT_EQ(got[1].Field("user_id"), "42");
+        EXPECT_EQ(got[2].path, kSave);
+        EXPECT_EQ(got[2].fields.size(), 5u);
+        EXPECT_EQ(got[2].fields[0].first, "data");
+        EXPECT_EQ(got[2].Field("user_id"), "42");
+        EXPECT_EQ(got[2].Field("gp_id"), "gp-1");
+        EXPECT_EQ(got[2].Field("data"), SaveText()); // the upload is the file's own text
+        SLDataPtr saved = FromJson(SaveText());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->ID, 42);
+        EXPECT_EQ(SaveLoadManager::idPlayerGlobal, 42);
+        EXPECT_EQ(Settings::GetInt("GlobalID"), 42);
+    }
+}
+
+// Which kinds of sign-in log in, download and upload, on a fresh device whose server has
+// nothing stored (so the start-up ends in a save that may be uploaded).
+TEST_F(FlowTest, TheSignInKindDecidesWhichRequestsAreMade) {
+    struct Case {
+        RegistryTipe kind;
+        bool guestNotSend;
+        size_t login, load, save;
+    };
+    const Case cases[] = {
+        {RegistryTipe::None, true, 0, 1, 0},        {RegistryTipe::None, false, 0, 1, 1},
+        {RegistryTipe::Guest, true, 0, 0, 0},       {RegistryTipe::Guest, false, 0, 1, 1},
+        {RegistryTipe::Google, true, 1, 1, 1},      {RegistryTipe::Facebook, true, 1, 1, 1},
+        {RegistryTipe::GameCenter, false, 1, 1, 1},
+    };
+    server.Set(kLogin, {200, "5"});
+    server.Set(kLoad, {200, "ID not found\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kRegistryTipeNames[static_cast<int>(c.kind)]) +
+                     (c.guestNotSend ? "" : ", guests send"));
+        FreshDevice();
+        GameScenesConfig cfg;
+        cfg.guestNotSend = c.guestNotSend;
+        Scenes(cfg);
+        const size_t login = server.requests(kLogin).size(), load = server.requests(kLoad).size(),
+                     save = server.requests(kSave).size();
+        StartGame(c.kind);
+        Settle();
+        EXPECT_EQ(server.requests(kLogin).size() - login, c.login);
+        EXPECT_EQ(server.requests(kLoad).size() - load, c.load);
+        EXPECT_EQ(server.requests(kSave).size() - save, c.save);
+        EXPECT_TRUE(fs::exists(savePath()));
+    }
+}
+
+TEST_F(FlowTest, ASignedInPlayerOnAFreshDeviceOpensTheServersCopy) {
+    const std::string copy = *ToJson(Progress(777));
+    server.Set(kLogin, {200, "42\n"});
+    server.Set(kLoad, {200, copy});
+
+    StartGame(RegistryTipe::Google);
+    Settle();
+
+    EXPECT_EQ(SaveText(), copy);
+    EXPECT_EQ(GameManager::money, 777);
+    EXPECT_EQ(GameManager::almaze, 9);
+    EXPECT_EQ(slm()->managerG()->aquas.size(), 1u);
+    EXPECT_TRUE(server.requests(kSave).empty()); // taking the copy is not a save
+}
+
+TEST_F(FlowTest, ADeviceWithASaveFileNeverTakesTheServersCopy) {
+    WriteSave(Progress(300));
+    server.Set(kLogin, {200, "42"});
+    server.Set(kLoad, {200, *ToJson(Progress(999999))});
+
+    StartGame(RegistryTipe::Google);
+    EXPECT_EQ(server.requests(kLogin).size(), 1u); // a signed-in player still logs in
+    EXPECT_TRUE(server.requests(kLoad).empty());
+    EXPECT_EQ(GameManager::money, 300);
+
+    // Asked for explicitly (the developer key), the copy is fetched and dropped.
+    const std::string before = SaveText();
+    slm()->StartCoroutine(slm()->GetFromServer());
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return !server.requests(kLoad).empty(); }, kFrame));
+    Settle();
+    EXPECT_EQ(SaveText(), before);
+}
+
+// None of these is an answer: the global id and the file stay as they were, and the game
+// still opens its location.
+TEST_F(FlowTest, AFailedExchangeChangesNeitherTheGlobalIdNorTheFile) {
+    struct Case {
+        const char* what;
+        Answer login, load;
+        bool deadServer;
+    };
+    const std::string record = *ToJson(Progress(5));
+    const Case cases[] = {
+        {"error status", {500, "43"}, {500, record}, false},
+        {"time-out", {200, "43", 1600}, {200, record, 1600}, false},
+        {"not a number, not a record", {200, "<html>oops</html>"}, {200, "<html>oops</html>"}, false},
+        {"dead server", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshDevice();
+        SaveLoadManager::idPlayerGlobal = 7;
+        SaveLoadManager::serverAddress = c.deadServer ? LoopbackServer::DeadUrl() : server.url();
+        server.Set(kLogin, c.login);
+        server.Set(kLoad, c.load);
+        Log::Clear();
+
+        StartGame(RegistryTipe::Google);
+
+        EXPECT_EQ(SaveLoadManager::idPlayerGlobal, 7);
+        EXPECT_FALSE(Settings::HasKey("GlobalID"));
+        EXPECT_FALSE(fs::exists(savePath()));
+        EXPECT_NE(engine.GetSceneByBuildIndex(kFirstLocationScene), nullptr);
+        EXPECT_TRUE(Log::Contains("No Data File Found -> Creating new data..."));
+    }
+}
+
+TEST_F(FlowTest, EnteringLocationTwoSavesLocationZeroAndShowsLocationTwosKind) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    GameManager* gm = s->managerG();
+    GameManager::money = 4321; // river money
+    s->SaveGameValues();
+    // As the location map moves: save, switch, reload from the file.
+    gm->locN = 2;
+    s->StartCoroutine(s->LoadStartEn(true, false));
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return s->loadsDone >= 2; }, kFrame));
+
+    EXPECT_EQ(engine.GetSceneByBuildIndex(kFirstLocationScene), nullptr);
+    EXPECT_NE(engine.GetSceneByBuildIndex(kFirstLocationScene + 2), nullptr);
+    EXPECT_EQ(engine.activeScene(), engine.GetSceneByBuildIndex(kFirstLocationScene + 2));
+    EXPECT_EQ(s->sceneNow, kFirstLocationScene + 2);
+    EXPECT_EQ(gm->tipeNow, TipeLocations::Sea);
+    EXPECT_EQ(GameManager::money, 100); // the sea's own balance
+    SLDataPtr saved = FromJson(SaveText());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->money[0], 4321);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(FlowTest, AnUnlockedLocationIsStoredOpenByTheQuitSave) {
+    SaveLoadManager* s = StartGame(RegistryTipe::Guest);
+    s->UnlockLocation(1);
+    engine.Quit();
+    SLDataPtr saved = FromJson(SaveText());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->dataList[1]->openMe);
+    EXPECT_FALSE(saved->dataList[2]->openMe);
+}
+
+} // namespace
+} // namespace aq::test
