@@ -2,7 +2,6 @@
 //
 // Sections:
 //   building a grid
-//   grid lookups
 //   nearest hit along a ray
 //   every hit along a ray
 #include "platform/physics/world.h"
@@ -24,6 +23,8 @@ constexpr long kMaxCellsPerCollider = 64;
 // Finest cell width over the median collider's mean side (the best of 1, 2 and 3 on the
 // school and ray benchmarks).
 constexpr float kCellsPerMedian = 3.f;
+// ---- building a grid ----------------------------------------------------------------------------
+
 void Physics::World::build(Grid& g, std::vector<int>& items) {
     clearGrid(g);
     Vector3 lo, hi;
@@ -243,6 +244,8 @@ void Physics::World::fillCells(Grid& g, const std::vector<int>& items) {
     }
 }
 
+// ---- nearest hit along a ray --------------------------------------------------------------------
+
 bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                              float maxDistance, int layerMask, const SceneObject* ignore) {
     Vector3 dir = Normalized(direction);
@@ -318,6 +321,8 @@ bool Physics::World::raycast(const Vector3& origin, const Vector3& direction, Ra
     if (n.any) hit = n.best;
     return n.any;
 }
+// ---- every hit along a ray ----------------------------------------------------------------------
+
 void Physics::World::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                 int layerMask, std::vector<RaycastHit>& out) {
     Vector3 dir = Normalized(direction);

@@ -27,7 +27,7 @@ constexpr float kRowSplit = 4.f;
 constexpr size_t kMaxPrefetchedRows = 32;
 } // namespace
 
-// ---- neighbourhoods -------------------------------------------------------------------------------
+// ---- the moving spheres by centre ---------------------------------------------------------------
 
 void Physics::World::buildPoints(float cell) {
     Points& P = points_;
@@ -123,6 +123,8 @@ void Physics::World::buildPoints(float cell) {
     }
     P.count = n;
 }
+
+// ---- gathering ----------------------------------------------------------------------------------
 
 Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach) {
     ensure();
@@ -256,6 +258,8 @@ Physics::Neighbourhood Physics::World::gather(const Vector3& centre, float reach
     nearCount_ = found;
 }
 
+// ---- a cast through a neighbourhood -------------------------------------------------------------
+
 bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Vector3& direction,
                              RaycastHit& hit, float maxDistance, int layerMask, const SceneObject* ignore) {
     ensure();
@@ -286,9 +290,10 @@ bool Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, c
     return nh.any;
 }
 
+// ---- several casts at once (fan) ----------------------------------------------------------------
+
 // Up to kMaxFan casts in one pass over the gathered colliders (the rest in further passes).
-// One function: split up, the compiler no longer keeps the casts' directions in registers
-// across the passes.
+// Kept whole: split into passes, the school's casts cost measurably more instructions.
 unsigned Physics::World::raycast(const Neighbourhood& near, const Vector3& origin, const Cast* casts,
                                  int count, RaycastHit* hits, int layerMask, const SceneObject* ignore) {
     ensure();

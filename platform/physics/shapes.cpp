@@ -1,10 +1,9 @@
-// The colliders' own geometry and the exact tests of snapshot shapes: both the snapshot and
-// a collider asked directly go through the same code, so they agree to the last bit.
+// The colliders' own geometry: bounds, casts and containment of boxes, spheres and ground.
+// A box's or sphere's own cast takes its snapshot shape and goes through the snapshot's exact
+// test (physics/world.h), so a query and a collider asked directly agree to the last bit.
 //
 // Sections:
-//   spheres and the world-to-local map of a transform chain
-//   snapshot shapes (sphere, box, box bounds)
-//   shapes (box, sphere, ground: bounds, casts, containment)
+//   shapes: box, sphere, then ground (plane or height field)
 #include "platform/physics/world.h"
 
 #include "platform/engine.h"
@@ -112,6 +111,68 @@ void GroundCollider::worldBounds(Vector3& lo, Vector3& hi) const {
     }
 }
 
+namespace {
+// Whether a local point lies over the ground's bounded part (everywhere when unbounded).
+bool overGround(const GroundCollider& g, const Vector3& p) {
+    Vector2 e = g.resolution >= 2 ? g.size * 0.5f : g.extent;
+    if (e.x <= 0.f || e.y <= 0.f) return true;
+    return std::fabs(p.x) <= e.x && std::fabs(p.z) <= e.y;
+}
+
+// A local ray (origin o, unit direction d) against the height field within [0, maxLocal]:
+// marched in steps of a fraction of a cell, then refined by bisection. The distance and the
+// local normal on a hit.
+bool marchField(const GroundCollider& g, const Vector3& o, const Vector3& d, float maxLocal, float& tl,
+                Vector3& normal) {
+    float cell = std::min(g.size.x, g.size.y) / static_cast<float>(g.resolution - 1);
+    float step = cell * 0.25f;
+    float ymin = 0.f, ymax = 0.f;
+    for (float h : g.heights) {
+        ymin = std::min(ymin, h);
+        ymax = std::max(ymax, h);
+    }
+    float t0 = 0.f, t1 = maxLocal;
+    // Clip to the slab between ymin and ymax.
+    if (std::fabs(d.y) > 1e-12f) {
+        float a = (ymax - o.y) / d.y, b = (ymin - o.y) / d.y;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    } else if (o.y < ymin || o.y > ymax) {
+        return false;
+    }
+    if (std::isinf(t1)) t1 = t0 + (g.size.x + g.size.y) * 4.f;
+    if (t0 > t1) return false;
+    auto above = [&](float tt) {
+        Vector3 p = o + d * tt;
+        return p.y - g.heightAt(p.x, p.z);
+    };
+    float prev = t0, fprev = above(t0);
+    if (fprev < 0.f) return false;
+    for (float tt = t0 + step;; tt += step) {
+        float cur = std::min(tt, t1);
+        float f = above(cur);
+        if (f <= 0.f && overGround(g, o + d * cur)) {
+            float a = prev, b = cur;
+            for (int i = 0; i < 20; ++i) {
+                float m = (a + b) * 0.5f;
+                (above(m) > 0.f ? a : b) = m;
+            }
+            tl = b;
+            break;
+        }
+        prev = cur;
+        if (cur >= t1) return false;
+    }
+    Vector3 p = o + d * tl;
+    float e = cell * 0.5f;
+    float hx = g.heightAt(p.x + e, p.z) - g.heightAt(p.x - e, p.z);
+    float hz = g.heightAt(p.x, p.z + e) - g.heightAt(p.x, p.z - e);
+    normal = Normalized(Vector3(-hx, 2.f * e, -hz));
+    return true;
+}
+} // namespace
+
 bool GroundCollider::raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                              RaycastHit& hit) const {
     const Transform& t = transform();
@@ -121,65 +182,15 @@ bool GroundCollider::raycast(const Vector3& origin, const Vector3& dir, float ma
     if (scale < 1e-12f) return false;
     Vector3 d = ld / scale;
     float maxLocal = std::isinf(maxDistance) ? kInfinity : maxDistance * scale;
-    auto inside = [&](const Vector3& p) {
-        Vector2 e = resolution >= 2 ? size * 0.5f : extent;
-        if (e.x <= 0.f || e.y <= 0.f) return true;
-        return std::fabs(p.x) <= e.x && std::fabs(p.z) <= e.y;
-    };
     float tl = -1.f;
     Vector3 nLocal = vec3::up;
     if (resolution < 2) {
         // Plane y = 0, hit from above only.
         if (d.y >= -1e-12f || lo0.y < 0.f) return false;
         tl = -lo0.y / d.y;
-        if (tl > maxLocal || !inside(lo0 + d * tl)) return false;
-    } else {
-        // March the field in steps of a fraction of a cell, then refine by bisection.
-        float cell = std::min(size.x, size.y) / static_cast<float>(resolution - 1);
-        float step = cell * 0.25f;
-        float ymin = 0.f, ymax = 0.f;
-        for (float h : heights) {
-            ymin = std::min(ymin, h);
-            ymax = std::max(ymax, h);
-        }
-        float t0 = 0.f, t1 = maxLocal;
-        // Clip to the slab between ymin and ymax.
-        if (std::fabs(d.y) > 1e-12f) {
-            float a = (ymax - lo0.y) / d.y, b = (ymin - lo0.y) / d.y;
-            if (a > b) std::swap(a, b);
-            t0 = std::max(t0, a);
-            t1 = std::min(t1, b);
-        } else if (lo0.y < ymin || lo0.y > ymax) {
-            return false;
-        }
-        if (std::isinf(t1)) t1 = t0 + (size.x + size.y) * 4.f;
-        if (t0 > t1) return false;
-        auto above = [&](float tt) {
-            Vector3 p = lo0 + d * tt;
-            return p.y - heightAt(p.x, p.z);
-        };
-        float prev = t0, fprev = above(t0);
-        if (fprev < 0.f) return false;
-        for (float tt = t0 + step;; tt += step) {
-            float cur = std::min(tt, t1);
-            float f = above(cur);
-            if (f <= 0.f && inside(lo0 + d * cur)) {
-                float a = prev, b = cur;
-                for (int i = 0; i < 20; ++i) {
-                    float m = (a + b) * 0.5f;
-                    (above(m) > 0.f ? a : b) = m;
-                }
-                tl = b;
-                break;
-            }
-            prev = cur;
-            if (cur >= t1) return false;
-        }
-        Vector3 p = lo0 + d * tl;
-        float e = cell * 0.5f;
-        float hx = heightAt(p.x + e, p.z) - heightAt(p.x - e, p.z);
-        float hz = heightAt(p.x, p.z + e) - heightAt(p.x, p.z - e);
-        nLocal = Normalized(Vector3(-hx, 2.f * e, -hz));
+        if (tl > maxLocal || !overGround(*this, lo0 + d * tl)) return false;
+    } else if (!marchField(*this, lo0, d, maxLocal, tl, nLocal)) {
+        return false;
     }
     float dist = tl / scale;
     if (dist > maxDistance) return false;

@@ -2,6 +2,7 @@
 // scenery keep its snapshot from one sync to the next.
 //
 // Sections:
+//   snapshot shapes (a transform chain's world-to-local map, box bounds)
 //   snapshot cache (the inputs a snapshot was worked out from)
 //   sync
 //   the moving grid, built for the first query that walks it
@@ -67,6 +68,8 @@ bool Physics::World::boxBounds(const BoxCollider& c, Shape& s, const Frame& f) {
     return true;
 }
 
+// ---- snapshot cache -----------------------------------------------------------------------------
+
 // Everything a sphere's or box's snapshot geometry is computed from, compared bit for bit:
 // equal inputs give a bit-identical snapshot, so an unchanged collider reuses its last one.
 void Physics::World::snapParams(const Collider& c, float params[6]) {
@@ -115,6 +118,8 @@ void Physics::World::snapRemember(const Collider& c, SnapCache& k) {
     snapParams(c, k.params);
     k.valid = true;
 }
+
+// ---- sync ---------------------------------------------------------------------------------------
 
 void Physics::World::sync() {
     compact();
@@ -249,6 +254,8 @@ void Physics::World::addExtra(int i, bool own) {
     const Shape& e = shapes_[static_cast<size_t>(i)];
     extras_.push_back(Extra{{e.lo.x, e.lo.y, e.lo.z}, {e.hi.x, e.hi.y, e.hi.z}, i, own});
 }
+
+// ---- the moving grid ----------------------------------------------------------------------------
 
 void Physics::World::buildMoving() {
     movingBuilt_ = true;

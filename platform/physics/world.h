@@ -8,7 +8,8 @@
 //   grids (the hashed three-level grids, their walks)
 //   per-collider snapshot cache and the lists every ray tests
 //   neighbourhoods (the moving spheres by centre, the last gathering)
-//   inline parts shared by the sources: grid walks, the nearest-hit record
+//   inline parts shared by the sources: grid walks, the nearest-hit record, the exact tests
+//   of one shape, grid lookups
 #ifndef AQ_PHYSICS_INTERNALS
 #error "platform/physics/world.h belongs to the physics' own sources"
 #endif
