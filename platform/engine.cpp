@@ -297,7 +297,7 @@ void Engine::destroyLater(Component* c) {
 }
 
 void Engine::unregister(Component* c) {
-    auto unlink = [c](std::vector<Component*>& list, long& slot) {
+    auto unlink = [&](std::vector<Component*>& list, long& slot) {
         if (slot < 0) return;
         assert(list[static_cast<size_t>(slot)] == c);
         list[static_cast<size_t>(slot)] = nullptr;
