@@ -77,9 +77,15 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", separator,
                    "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
         ->check(CLI::IsMember({".", ","}));
+    std::string ads;
+    app.add_option(
+           "--ads", ads,
+           "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
+        ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
+    if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
     aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
@@ -90,7 +96,8 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = dataDir; // as given: the driver keeps no save
+        g.dataDir = dataDir; // as given: without one the driver keeps no save
+        g.ads = o.ads;
         g.assets = o.assets;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
         desk.server = o.server;
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
+        desk.ads = o.ads;
         desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }
