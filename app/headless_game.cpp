@@ -23,7 +23,7 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     }
     Scene& scene = engine.CreateScene("Game");
     engine.SetActiveScene(&scene);
-    BuildDemoLocation(engine, scene, cat.catalogue, 0);
+    BuildDemoLocation(engine, scene, cat.catalogue, 0, /*tutorial=*/true);
     // The first frame: the game state copies its starting balances and starts the income tick.
     engine.Step(o.dt);
 

@@ -1,6 +1,7 @@
 #include "content/demo_location.h"
 
 #include "content/game_wiring.h"
+#include "content/tutorial_scene.h"
 
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -36,7 +37,7 @@ AquaObject* MakeTemplate(const CatalogueItem& item) {
     return a;
 }
 
-DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN) {
+DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN, bool tutorial) {
     DemoLocation d;
     WireGameHooks();
     LayerMask::SetLayerName(kGroundLayer, kGroundLayerName);
@@ -67,7 +68,8 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         game->AddComponent<InputManager>();
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
-        BuildInterfaceWidgets(*im);
+        SceneObject* canvas = BuildInterfaceWidgets(*im);
+        if (tutorial) BuildTutorial(*im, *canvas);
         for (const auto& t : d.templates) {
             if (!t) continue;
             (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());

@@ -2,6 +2,7 @@
 
 #include "content/demo_location.h"
 #include "content/game_wiring.h"
+#include "content/tutorial_scene.h"
 
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -85,7 +86,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     GameManager* gm = game->AddComponent<GameManager>();
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
-    BuildInterfaceWidgets(*im);
+    BuildTutorial(*im, *BuildInterfaceWidgets(*im));
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
