@@ -86,7 +86,8 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     GameManager* gm = game->AddComponent<GameManager>();
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
-    BuildTutorial(*im, *BuildInterfaceWidgets(*im));
+    SceneObject* canvas = BuildInterfaceWidgets(*im);
+    if (p.config.withTutorial) BuildTutorial(*im, *canvas);
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
