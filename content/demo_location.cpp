@@ -37,7 +37,8 @@ AquaObject* MakeTemplate(const CatalogueItem& item) {
     return a;
 }
 
-DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN, bool tutorial) {
+DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN,
+                               bool tutorial) {
     DemoLocation d;
     WireGameHooks();
     LayerMask::SetLayerName(kGroundLayer, kGroundLayerName);

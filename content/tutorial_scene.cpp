@@ -58,7 +58,8 @@ void AddShopTabs(InterfaceManager& im, Transform& canvas) {
         };
     };
     TabButton("ButtonTabFish", shop->transform(), {-480.f, 250.f}, "Fish")->onClick.AddListener(show(false));
-    TabButton("ButtonTabGrass", shop->transform(), {-300.f, 250.f}, "Plants")->onClick.AddListener(show(true));
+    TabButton("ButtonTabGrass", shop->transform(), {-300.f, 250.f}, "Plants")
+        ->onClick.AddListener(show(true));
     ButtonOf(canvas, "ButtonShop")->onClick.AddListener(show(false));
 }
 

@@ -44,7 +44,8 @@ void HighlightOverlay::Show(const Rect& element, const HighlightOptions& options
     ShowAt(element, options, nullptr);
 }
 
-void HighlightOverlay::ShowAt(const Rect& element, const HighlightOptions& options, const RectTransform* follow) {
+void HighlightOverlay::ShowAt(const Rect& element, const HighlightOptions& options,
+                              const RectTransform* follow) {
     // Copy first: `options` may be the current options, which hiding replaces.
     HighlightOptions next = options;
     if (showing()) HideNow(phase_ != Phase::FadingOut || runOnHidden_);

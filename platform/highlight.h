@@ -44,8 +44,8 @@ struct HighlightView {
     Color color;          // of the dark area, alpha already multiplied by the fade
     float alpha = 0.f;    // fade in [0, 1]; the hint and frame use it too
     bool frame = false;
-    std::string hint;     // empty: no hint
-    Rect hintRect;        // the widest dark margin, inset by the padding
+    std::string hint; // empty: no hint
+    Rect hintRect;    // the widest dark margin, inset by the padding
 };
 
 // ---- mask -----------------------------------------------------------------------------------

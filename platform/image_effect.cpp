@@ -2,7 +2,6 @@
 
 #include "platform/camera.h"
 
-
 #include <utility>
 
 namespace aq {

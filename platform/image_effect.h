@@ -33,9 +33,11 @@ struct RenderTexture {
 
 class Graphics {
 public:
-    using Blitter = std::function<void(const RenderTexture& source, RenderTexture& destination, const Material* material)>;
+    using Blitter = std::function<void(const RenderTexture& source, RenderTexture& destination,
+                                       const Material* material)>;
     // Copies `source` into `destination` through `material` (null: a plain copy).
-    static void Blit(const RenderTexture& source, RenderTexture& destination, const Material* material = nullptr);
+    static void Blit(const RenderTexture& source, RenderTexture& destination,
+                     const Material* material = nullptr);
     // Returns the previous one; empty uninstalls.
     static Blitter SetBlitter(Blitter blitter);
 };

@@ -73,7 +73,8 @@ std::string UrlOpener::Refusal(std::string_view url) {
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos) return "no scheme";
     const std::string scheme = Lower(url.substr(0, colon));
-    if (scheme != "http" && scheme != "https") return "scheme '" + Printable(scheme) + "' is not http or https";
+    if (scheme != "http" && scheme != "https")
+        return "scheme '" + Printable(scheme) + "' is not http or https";
     if (url.substr(colon + 1, 2) != "//") return "no host";
     const std::string_view rest = url.substr(colon + 3);
     const size_t hostEnd = rest.find_first_of("/?#");
@@ -83,7 +84,8 @@ std::string UrlOpener::Refusal(std::string_view url) {
     if (host.empty() || host[0] == ':') return "no host";
     for (size_t i = 0; i < url.size(); ++i) {
         const char c = url[i];
-        if (!IsUrlChar(c)) return "character " + Printable(url.substr(i, 1)) + " does not belong in an address";
+        if (!IsUrlChar(c))
+            return "character " + Printable(url.substr(i, 1)) + " does not belong in an address";
         if (c == '%' && (i + 2 >= url.size() || !IsHex(url[i + 1]) || !IsHex(url[i + 2])))
             return "bad percent escape";
     }

@@ -76,7 +76,8 @@ void TutorialManager::ShowOpenBuyGrass() {
 }
 
 void TutorialManager::ShowBuyGrass() {
-    ButtonStep(buyFishUI, buyGrassText, FirstBuyButton(grassContent, "plant"), &TutorialManager::BuyGrassClick);
+    ButtonStep(buyFishUI, buyGrassText, FirstBuyButton(grassContent, "plant"),
+               &TutorialManager::BuyGrassClick);
 }
 
 void TutorialManager::ShowBack() {

@@ -31,7 +31,8 @@ public:
     std::string grassResText = "TutGrass";
     std::string buyGrassText = "TutBuyGrass";
     std::string backText = "TutBack";
-    Ref<RectTransform> buttonShopUI, buyFishUI, hungryUI, eatUI, mirrageUI, grassResUI, backResUI, openBuyGrassUI;
+    Ref<RectTransform> buttonShopUI, buyFishUI, hungryUI, eatUI, mirrageUI, grassResUI, backResUI,
+        openBuyGrassUI;
     Ref<Button> buttonShop, buttonEat, buttonMirrage, buttonBack, buttonShopOpenGrass;
     Ref<Button> grassResButton;
     Ref<Transform> fishContent, grassContent;

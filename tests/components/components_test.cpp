@@ -77,8 +77,10 @@ TEST(MaskEffect, TheCamerasFramePassesThroughItsMaterialAndWithoutEffectsIsCopie
         std::string shader;
     };
     std::vector<Pass> passes;
-    Graphics::Blitter previous = Graphics::SetBlitter(
-        [&](const RenderTexture& s, RenderTexture& d, const Material* m) { passes.push_back({s.id, d.id, m ? m->shader : ""}); });
+    Graphics::Blitter previous =
+        Graphics::SetBlitter([&](const RenderTexture& s, RenderTexture& d, const Material* m) {
+            passes.push_back({s.id, d.id, m ? m->shader : ""});
+        });
     SceneObject* camObj = SceneObject::Create("Camera");
     Camera* cam = camObj->AddComponent<Camera>();
     const RenderTexture frame{1, 1280, 720};

@@ -81,10 +81,10 @@ TEST_F(HighlightTest, TheHintGoesIntoTheWidestDarkMargin) {
         Rect element;
         Rect hint; // the band, inset by the 16 px padding
     } cases[] = {
-        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 116.f, 1248.f, 588.f}},   // along the bottom: above it
-        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 16.f, 1248.f, 568.f}},  // along the top: below it
-        {{1100.f, 0.f, 180.f, 720.f}, {16.f, 16.f, 1068.f, 688.f}},  // right edge: left of it
-        {{100.f, 0.f, 200.f, 100.f}, {316.f, 16.f, 948.f, 688.f}},   // the right band is widest
+        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 116.f, 1248.f, 588.f}},  // along the bottom: above it
+        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 16.f, 1248.f, 568.f}}, // along the top: below it
+        {{1100.f, 0.f, 180.f, 720.f}, {16.f, 16.f, 1068.f, 688.f}}, // right edge: left of it
+        {{100.f, 0.f, 200.f, 100.f}, {316.f, 16.f, 948.f, 688.f}},  // the right band is widest
     };
     for (const Case& c : cases) {
         overlay->Show(c.element);

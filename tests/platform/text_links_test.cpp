@@ -10,7 +10,8 @@ using namespace aq;
 namespace {
 
 TEST(TextLinks, MarkupGivesTheShownTextAndEachLinkSpanInCharacters) {
-    const LinkedText t = TextLinks::Parse("Read <link=\"https://a.org\">the rules</link> or <link=b>ёж</link><link=x>open");
+    const LinkedText t =
+        TextLinks::Parse("Read <link=\"https://a.org\">the rules</link> or <link=b>ёж</link><link=x>open");
     EXPECT_EQ(t.shown, "Read the rules or ёж<link=x>open");
     ASSERT_EQ(t.links.size(), 2u);
     EXPECT_EQ(t.links[0].linkId, "https://a.org");
@@ -33,7 +34,7 @@ TEST(TextLinks, ThePointFindsTheLinkUnderItOrNone) {
     struct Case {
         Vector2 at;
         int link;
-    } cases[] = {{{20.f, 95.f}, 0}, {{41.f, 89.f}, 0}, {{5.f, 95.f}, -1}, {{20.f, 82.f}, 1},
+    } cases[] = {{{20.f, 95.f}, 0}, {{41.f, 89.f}, 0},  {{5.f, 95.f}, -1},  {{20.f, 82.f}, 1},
                  {{5.f, 82.f}, -1}, {{20.f, 40.f}, -1}, {{200.f, 95.f}, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(TextLinks::FindIntersectingLink(*label, c.at, nullptr), c.link) << c.at.x << "," << c.at.y;

@@ -47,7 +47,8 @@ TEST(UrlOpener, OpensWebAddressesAsOneArgumentAndRefusesTheRestWithALogLine) {
     RecordingLauncher launcher;
     for (const char* url : opened) EXPECT_TRUE(UrlOpener::OpenURL(url)) << url;
     ASSERT_EQ(launcher.calls.size(), 3u);
-    EXPECT_EQ(launcher.calls[0], (std::vector<std::string>{"xdg-open", "https://example.org/privacy?lang=en#top"}));
+    EXPECT_EQ(launcher.calls[0],
+              (std::vector<std::string>{"xdg-open", "https://example.org/privacy?lang=en#top"}));
     for (const char* url : refused) {
         Log::Clear();
         EXPECT_FALSE(UrlOpener::OpenURL(url)) << url;
@@ -57,7 +58,8 @@ TEST(UrlOpener, OpensWebAddressesAsOneArgumentAndRefusesTheRestWithALogLine) {
 }
 
 TEST(UrlOpener, ALauncherThatFailsIsReportedAndTheDefaultSpawnsWithoutAShell) {
-    UrlOpener::Launcher previous = UrlOpener::SetLauncher([](const std::vector<std::string>&) { return false; });
+    UrlOpener::Launcher previous =
+        UrlOpener::SetLauncher([](const std::vector<std::string>&) { return false; });
     Log::Clear();
     EXPECT_FALSE(UrlOpener::OpenURL("https://example.org"));
     EXPECT_TRUE(Log::Contains("OpenURL: could not start xdg-open", LogLevel::Error));

@@ -102,7 +102,8 @@ struct GameRun {
     bool Shows() const { return overlay->view().visible; }
     // The spotlight covers the centre of this widget.
     bool Spotlights(const std::string& name) {
-        const Vector2 c = FindDeep(*ui, name)->gameObject().GetComponent<RectTransform>()->screenRect().center();
+        const Vector2 c =
+            FindDeep(*ui, name)->gameObject().GetComponent<RectTransform>()->screenRect().center();
         return Shows() && overlay->view().spotlight.Contains(c);
     }
 };
@@ -147,7 +148,8 @@ TEST_F(TutorialTest, AnUnfinishedTutorialClearsTheSaveAndShowsTheShopStepAFinish
         StoreTutorial(c.stored);
         WriteOldSave();
         GameRun run(dir);
-        ASSERT_TRUE(test::StepUntil(*run.engine, [&] { return !run.engine->FindObjectOfType<SaveLoadManager>()->saving(); }));
+        ASSERT_TRUE(test::StepUntil(
+            *run.engine, [&] { return !run.engine->FindObjectOfType<SaveLoadManager>()->saving(); }));
         EXPECT_EQ(SaveText() != kOldSave, c.runs) << SaveText();
         EXPECT_EQ(run.Shows(), c.runs);
         if (!c.runs) continue;
