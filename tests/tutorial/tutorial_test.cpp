@@ -231,6 +231,7 @@ TEST_F(TutorialTest, APlayerIsLedFromTheShopToTheBackButtonAndTheEndIsStored) {
         EXPECT_EQ(run.ButtonAt(b)->onClick.listenerCount(), 1 + (std::string(b) == "ButtonShop")) << b;
 
     // ---- a restart on the same device keeps the save and shows nothing
+    run.engine.reset(); // one engine at a time
     WriteOldSave();
     GameRun again(dir);
     again.engine->Step(0.5f);
