@@ -1,11 +1,13 @@
 #include "app/headless_game.h"
 
 #include "app/automation.h"
+#include "app/headless_demo.h"
 #include "app/json_text.h"
 #include "content/catalogue.h"
 #include "content/demo_location.h"
 #include "platform/engine.h"
 #include "platform/highlight.h"
+#include "platform/localization.h"
 #include "tutorial/tutorial_manager.h"
 
 #include <ostream>
@@ -63,10 +65,13 @@ void TutorialState(Engine& engine, std::vector<std::string>& members) {
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
+    cfg.assetsDir = o.assets;
     Engine engine(cfg);
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
     if (!cat.ok) {
