@@ -1,6 +1,7 @@
 #include "content/tutorial_scene.h"
 
 #include "interface/interface_manager.h"
+#include "platform/camera.h"
 #include "platform/highlight.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -35,11 +36,18 @@ Button* ClearButton(const std::string& name, Transform& parent, Vector2 at, Vect
 }
 
 Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption) {
-    SceneObject* o = CreateWidget(name, &parent, at, {160.f, 44.f});
+    SceneObject* o = CreateWidget(name, &parent, at, {160.f, 64.f});
     o->AddComponent<Image>();
     Button* b = o->AddComponent<Button>();
-    CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 44.f})->AddComponent<Text>()->text = caption;
+    CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 64.f})->AddComponent<Text>()->text = caption;
     return b;
+}
+
+// Tab `i` along the panel's top edge from its left, where the close button is not.
+Vector2 TabAt(const SceneObject& shop, int i) {
+    const auto* rt = shop.GetComponent<RectTransform>();
+    const Vector2 size = rt ? rt->sizeDelta : Vector2(700.f, 1000.f);
+    return {-size.x * 0.5f + 100.f + 180.f * static_cast<float>(i), size.y * 0.5f - 50.f};
 }
 
 // The shop shows one list at a time: fish (as it opens) or plants, in the same place.
@@ -48,6 +56,11 @@ void AddShopTabs(InterfaceManager& im, Transform& canvas) {
     Transform* grass = im.contentShopGrass.get();
     SceneObject* shop = im.shopGO.get();
     if (!fish || !grass || !shop) return;
+    // The plant row moves onto the fish row, with the view that clips it.
+    for (ScrollRect* view : shop->GetComponents<ScrollRect>())
+        if (RectTransform* v = view->viewport.get();
+            v && view->content.get() == grass->gameObject().GetComponent<RectTransform>())
+            v->transform().localPosition += fish->localPosition - grass->localPosition;
     grass->localPosition = fish->localPosition;
     grass->gameObject().SetActive(false);
     Ref<Transform> f = fish, g = grass;
@@ -57,8 +70,8 @@ void AddShopTabs(InterfaceManager& im, Transform& canvas) {
             if (Transform* t = g.get()) t->gameObject().SetActive(plants);
         };
     };
-    TabButton("ButtonTabFish", shop->transform(), {-480.f, 250.f}, "Fish")->onClick.AddListener(show(false));
-    TabButton("ButtonTabGrass", shop->transform(), {-300.f, 250.f}, "Plants")
+    TabButton("ButtonTabFish", shop->transform(), TabAt(*shop, 0), "Fish")->onClick.AddListener(show(false));
+    TabButton("ButtonTabGrass", shop->transform(), TabAt(*shop, 1), "Plants")
         ->onClick.AddListener(show(true));
     ButtonOf(canvas, "ButtonShop")->onClick.AddListener(show(false));
 }
@@ -73,10 +86,14 @@ RectTransform* FirstItemArea(InterfaceManager& im) {
         ->GetComponent<RectTransform>();
 }
 
-HighlightOverlay* AddOverlay() {
-    SceneObject* canvas = CreateWidget("Tutorial", nullptr, {0.f, 0.f}, {1280.f, 720.f});
+// Over the whole interface layout: the interface canvas's size, its origin bottom left.
+HighlightOverlay* AddOverlay(const SceneObject& interfaceCanvas) {
+    const auto* rt = interfaceCanvas.GetComponent<RectTransform>();
+    const Vector2 size =
+        rt ? rt->sizeDelta : Vector2(static_cast<float>(Screen::width), static_cast<float>(Screen::height));
+    SceneObject* canvas = CreateWidget("Tutorial", nullptr, {0.f, 0.f}, size);
     canvas->AddComponent<Canvas>()->sortingOrder = kOverlaySortingOrder;
-    SceneObject* o = CreateWidget("Highlight", &canvas->transform(), {640.f, 360.f}, {1280.f, 720.f});
+    SceneObject* o = CreateWidget("Highlight", &canvas->transform(), size * 0.5f, size);
     // The renderer draws the overlay from its view, not as a plain picture.
     o->AddComponent<HighlightMask>()->color = Color::clear;
     return o->AddComponent<HighlightOverlay>();
@@ -96,7 +113,7 @@ TutorialManager* BuildTutorial(InterfaceManager& im, SceneObject& interfaceCanva
         if (InterfaceManager* m = self.get()) m->MoneyShopOpen();
     });
 
-    HighlightOverlay* overlay = AddOverlay();
+    HighlightOverlay* overlay = AddOverlay(interfaceCanvas);
     SceneObject* go = SceneObject::Create("TutorialManager");
     auto* t = go->AddComponent<TutorialManager>();
     t->overlay = overlay;

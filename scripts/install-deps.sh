@@ -9,6 +9,7 @@ packages=(
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   fonts-dejavu-core
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth
   clang libclang-rt-14-dev
 )
 
