@@ -4,17 +4,43 @@
 #include "app/headless_demo.h"
 #include "app/json_text.h"
 #include "content/catalogue.h"
-#include "content/demo_location.h"
+#include "content/game_scenes.h"
+#include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 #include "platform/highlight.h"
 #include "platform/localization.h"
 #include "tutorial/tutorial_manager.h"
 
 #include <ostream>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
 
 namespace aq {
 
 namespace {
+
+// A data folder of the run's own, removed when the run ends: without --data-dir the driver
+// plays a new game and keeps nothing, but the save cycle and the location moves still need a
+// folder to write to.
+struct ScratchFolder {
+    std::filesystem::path path;
+    bool Make(std::ostream& err) {
+        std::string t = (std::filesystem::temp_directory_path() / "aquarium-automation-XXXXXX").string();
+        if (!mkdtemp(t.data())) {
+            err << "cannot create a temporary data folder in "
+                << std::filesystem::temp_directory_path().string() << "\n";
+            return false;
+        }
+        path = t;
+        return true;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 using json::AppendNumber;
 using json::AppendString;
@@ -66,11 +92,15 @@ void TutorialState(Engine& engine, std::vector<std::string>& members) {
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
     if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
+    ScratchFolder scratch;
+    if (o.dataDir.empty() && !scratch.Make(err)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
-    cfg.dataDir = o.dataDir;
+    cfg.dataDir = o.dataDir.empty() ? scratch.path : o.dataDir;
     cfg.assetsDir = o.assets;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
+    ResetRunState();
     if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
@@ -78,11 +108,25 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
         err << cat.error << "\n";
         return 1;
     }
-    Scene& scene = engine.CreateScene("Game");
-    engine.SetActiveScene(&scene);
-    BuildDemoLocation(engine, scene, cat.catalogue, 0, /*tutorial=*/true);
-    // The first frame: the game state copies its starting balances and starts the income tick.
-    engine.Step(o.dt);
+    GameScenesConfig scenes;
+    scenes.catalogue = cat.catalogue;
+    scenes.withTutorial = o.tutorial;
+    RegisterGameScenes(engine, scenes);
+
+    // As a player's start: the menu enters the game as a guest through the scene loader and
+    // the persistence component opens location 0. The first command sees it opened.
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    auto opened = [&] {
+        SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
+        return slm && slm->loadsDone >= 1;
+    };
+    for (int frame = 0; !opened(); ++frame) {
+        if (frame == 10000) {
+            err << "the game did not open its first location\n";
+            return 1;
+        }
+        engine.Step(o.dt);
+    }
 
     AutomationDriver::Host host;
     host.dt = o.dt;

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(FiniteRange(0.1, 600.0));
     app.add_flag("--fresh", o.fresh, "Start over: the saved progress is replaced by a fresh game");
+    bool tutorial = false;
+    app.add_flag("--tutorial", tutorial,
+                 "With --automation: the first-run tutorial runs until the stored \"Tutorial\" is 1");
     app.add_option("--assets", assets,
                    "Assets folder (default: next to the executable, else the source tree of this build)");
     app.add_flag("--verbose", verbose, "Also write information lines of the log to standard error");
@@ -77,9 +80,15 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", separator,
                    "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
         ->check(CLI::IsMember({".", ","}));
+    std::string ads;
+    app.add_option(
+           "--ads", ads,
+           "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
+        ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
+    if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
     aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
@@ -90,8 +99,10 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = dataDir; // as given: the driver keeps no save
+        g.dataDir = dataDir; // as given: without one the driver keeps no save
+        g.ads = o.ads;
         g.assets = o.assets;
+        g.tutorial = tutorial;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
     if (!headless) {
@@ -101,6 +112,7 @@ int main(int argc, char** argv) {
         desk.server = o.server;
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
+        desk.ads = o.ads;
         desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }

@@ -1,5 +1,6 @@
 #include "content/demo_location.h"
 
+#include "content/game_scenes.h"
 #include "content/game_wiring.h"
 #include "content/tutorial_scene.h"
 
@@ -70,6 +71,7 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
         SceneObject* canvas = BuildInterfaceWidgets(*im);
+        BuildOfferWindows(*im, *canvas, catalogue);
         if (tutorial) BuildTutorial(*im, *canvas);
         for (const auto& t : d.templates) {
             if (!t) continue;

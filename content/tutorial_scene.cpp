@@ -36,10 +36,10 @@ Button* ClearButton(const std::string& name, Transform& parent, Vector2 at, Vect
 }
 
 Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption) {
-    SceneObject* o = CreateWidget(name, &parent, at, {160.f, 64.f});
+    SceneObject* o = CreateWidget(name, &parent, at, {160.f, 56.f});
     o->AddComponent<Image>();
     Button* b = o->AddComponent<Button>();
-    CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 64.f})->AddComponent<Text>()->text = caption;
+    CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 56.f})->AddComponent<Text>()->text = caption;
     return b;
 }
 
@@ -47,7 +47,8 @@ Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const 
 Vector2 TabAt(const SceneObject& shop, int i) {
     const auto* rt = shop.GetComponent<RectTransform>();
     const Vector2 size = rt ? rt->sizeDelta : Vector2(700.f, 1000.f);
-    return {-size.x * 0.5f + 100.f + 180.f * static_cast<float>(i), size.y * 0.5f - 50.f};
+    // Low enough to stay clear of the resource buttons that the root lays over the panel's top.
+    return {-size.x * 0.5f + 100.f + 180.f * static_cast<float>(i), size.y * 0.5f - 114.f};
 }
 
 // The shop shows one list at a time: fish (as it opens) or plants, in the same place.

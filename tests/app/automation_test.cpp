@@ -235,7 +235,7 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
     for (const Step& s : steps)
         script += s.command + "\n" + (s.expect.empty() || answersItself(s) ? "" : "state\n");
     script += "quit\n";
-    const auto a = RunProgram(script, "--seed 3 --data-dir '" + dir.string() + "'");
+    const auto a = RunProgram(script, "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
     size_t line = 0;
     for (const Step& s : steps) {
         ASSERT_LT(line, a.size());
@@ -254,7 +254,7 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
     }
 
     // The next start on this device shows no tutorial.
-    const auto again = RunProgram("state\nquit\n", "--seed 3 --data-dir '" + dir.string() + "'");
+    const auto again = RunProgram("state\nquit\n", "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
     ASSERT_FALSE(again.empty());
     EXPECT_NE(TutorialOf(again[0]).find(R"("showing":false)"), std::string::npos) << again[0];
     std::filesystem::remove_all(dir);
