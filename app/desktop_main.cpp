@@ -189,6 +189,7 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     for (const auto& p : cat.problems) err << p << "\n";
     GameScenesConfig scenes;
     scenes.catalogue = cat.catalogue;
+    scenes.withTutorial = true; // a player's run
     RegisterGameScenes(engine, scenes);
     DressTemplates(engine);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);

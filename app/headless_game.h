@@ -17,6 +17,9 @@ struct HeadlessGameOptions {
     std::filesystem::path dataDir; // empty: a temporary folder, removed at the end
     std::optional<AdOutcome> ads;  // empty: the config file's, else watched
     std::filesystem::path assets;
+    // The first-run tutorial, as a new player's game has it (off by default, so scripts of
+    // single features start on the plain game).
+    bool tutorial = false;
 };
 
 // Returns the process exit code.

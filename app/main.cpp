@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(FiniteRange(0.1, 600.0));
     app.add_flag("--fresh", o.fresh, "Start over: the saved progress is replaced by a fresh game");
+    bool tutorial = false;
+    app.add_flag("--tutorial", tutorial,
+                 "With --automation: the first-run tutorial runs until the stored \"Tutorial\" is 1");
     app.add_option("--assets", assets,
                    "Assets folder (default: next to the executable, else the source tree of this build)");
     app.add_flag("--verbose", verbose, "Also write information lines of the log to standard error");
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
         g.dataDir = dataDir; // as given: without one the driver keeps no save
         g.ads = o.ads;
         g.assets = o.assets;
+        g.tutorial = tutorial;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
     if (!headless) {

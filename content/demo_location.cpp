@@ -2,6 +2,7 @@
 
 #include "content/game_scenes.h"
 #include "content/game_wiring.h"
+#include "content/tutorial_scene.h"
 
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -37,7 +38,8 @@ AquaObject* MakeTemplate(const CatalogueItem& item) {
     return a;
 }
 
-DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN) {
+DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN,
+                               bool tutorial) {
     DemoLocation d;
     WireGameHooks();
     LayerMask::SetLayerName(kGroundLayer, kGroundLayerName);
@@ -68,7 +70,9 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         game->AddComponent<InputManager>();
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
-        BuildOfferWindows(*im, *BuildInterfaceWidgets(*im), catalogue);
+        SceneObject* canvas = BuildInterfaceWidgets(*im);
+        BuildOfferWindows(*im, *canvas, catalogue);
+        if (tutorial) BuildTutorial(*im, *canvas);
         for (const auto& t : d.templates) {
             if (!t) continue;
             (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());

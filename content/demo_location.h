@@ -34,7 +34,10 @@ struct DemoLocation {
 };
 
 // Builds the location into `scene` (woken as a freshly loaded scene). `locN` is the index
-// of this location among the catalogue's locations; its kind selects the balances.
-DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN = 0);
+// of this location among the catalogue's locations; its kind selects the balances. With
+// `tutorial` the interface gets the first-run tutorial, its overlay and the shop's tabs, as
+// the game has them; without, the plain interface that tests of single parts drive.
+DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& catalogue, int locN = 0,
+                               bool tutorial = false);
 
 } // namespace aq

@@ -2,6 +2,7 @@
 
 #include "content/demo_location.h"
 #include "content/game_wiring.h"
+#include "content/tutorial_scene.h"
 
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -87,7 +88,9 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     GameManager* gm = game->AddComponent<GameManager>();
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
-    BuildOfferWindows(*im, *BuildInterfaceWidgets(*im), cat);
+    SceneObject* canvas = BuildInterfaceWidgets(*im);
+    BuildOfferWindows(*im, *canvas, cat);
+    if (p.config.withTutorial) BuildTutorial(*im, *canvas);
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();

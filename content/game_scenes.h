@@ -28,6 +28,10 @@ struct GameScenesConfig {
     float waitSave = 60.f;
     bool hotKey = false;
     bool guestNotSend = true;
+    // The first-run tutorial in the game scene. Runs a player drives have it; the demo's
+    // automatic player and tests of the start-up flow leave it out, since it clears the saved
+    // progress at every start until a player finishes it.
+    bool withTutorial = false;
 };
 
 // Registers every scene with the engine; the catalogue's templates are made once, here.

@@ -391,7 +391,7 @@ std::vector<Graphic*> drawOrder() {
 bool hitsAny(Vector2 p) {
     for (Graphic* g : drawOrder()) {
         auto* rt = g->GetComponent<RectTransform>();
-        if (rt && rt->screenRect().Contains(p)) return true;
+        if (rt && rt->screenRect().Contains(p) && g->IsRaycastLocationValid(p)) return true;
     }
     return false;
 }
@@ -414,7 +414,9 @@ std::vector<Graphic*> EventSystem::RaycastAll(Vector2 p) {
     std::vector<Graphic*> out;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto* rt = (*it)->GetComponent<RectTransform>();
-        if (rt && rt->screenRect().Contains(p) && !ClippedAway(**it, p, views)) out.push_back(*it);
+        if (rt && rt->screenRect().Contains(p) && (*it)->IsRaycastLocationValid(p) &&
+            !ClippedAway(**it, p, views))
+            out.push_back(*it);
     }
     return out;
 }

@@ -93,11 +93,13 @@ Transform* FindDeep(const Transform& root, std::string_view name);
 
 // ---- [graphics] -----------------------------------------------------------------------------
 
-// Anything drawn: a tint and whether it takes the pointer.
+// Anything drawn: a tint and whether it takes the pointer. A graphic that takes the pointer
+// only on part of its rectangle (a mask with a hole) narrows IsRaycastLocationValid.
 class Graphic : public Component {
 public:
     Color color = Color::white;
     bool raycastTarget = true;
+    virtual bool IsRaycastLocationValid(Vector2 /*screenPoint*/) const { return true; }
 };
 
 // A text label.
@@ -132,23 +134,35 @@ public:
 
 // ---- [events] -------------------------------------------------------------------------------
 
-// Listeners accumulate until RemoveAllListeners. Invoke calls a snapshot, so a listener may
-// add listeners or destroy the widget. Copied with the widget by Instantiate.
+// Listeners accumulate until RemoveListener (by the id AddListener gave) or RemoveAllListeners.
+// Invoke calls a snapshot, so a listener may add or remove listeners or destroy the widget.
+// Copied with the widget by Instantiate.
 template <class... Args> class UIEvent {
 public:
     using Listener = std::function<void(Args...)>;
-    void AddListener(Listener l) {
-        if (l) listeners_.push_back(std::move(l));
+    // The id to remove this listener by; 0 (nothing added) for an empty listener.
+    int AddListener(Listener l) {
+        if (!l) return 0;
+        listeners_.push_back({++lastId_, std::move(l)});
+        return lastId_;
+    }
+    void RemoveListener(int id) {
+        std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
     }
     void RemoveAllListeners() { listeners_.clear(); }
     void Invoke(Args... args) const {
         auto snapshot = listeners_;
-        for (auto& l : snapshot) l(args...);
+        for (auto& e : snapshot) e.call(args...);
     }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
 private:
-    std::vector<Listener> listeners_;
+    struct Entry {
+        int id;
+        Listener call;
+    };
+    std::vector<Entry> listeners_;
+    int lastId_ = 0;
 };
 
 // ---- [controls] -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/backend-sdl/widget_draw.h"
 
 #include "platform/engine.h"
+#include "platform/highlight.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -391,6 +392,31 @@ void DrawDropdownArrow(const Ctx& x, const Box& b, const Look& l) {
     x.dl.AddConvexPolyFilled(p, 3, Col({1, 1, 1, 0.9f}, l.alpha));
 }
 
+Box BoxOfRect(const Ctx& x, const Rect& r) {
+    Vector2 tl = x.map.ToWindow({r.x, r.y + r.height}), br = x.map.ToWindow({r.x + r.width, r.y});
+    return {{tl.x, tl.y}, {br.x, br.y}};
+}
+
+// The tutorial's spotlight: the dark area as four bands around the hole, its outline, the hint.
+void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
+    const HighlightView v = h.view();
+    if (!v.visible) return;
+    const Box s = BoxOfRect(x, v.screen), o = BoxOfRect(x, v.spotlight);
+    const ImU32 dark = Col(v.color);
+    x.dl.AddRectFilled(s.a, {s.b.x, o.a.y}, dark);
+    x.dl.AddRectFilled({s.a.x, o.b.y}, s.b, dark);
+    x.dl.AddRectFilled({s.a.x, o.a.y}, {o.a.x, o.b.y}, dark);
+    x.dl.AddRectFilled({o.b.x, o.a.y}, {s.b.x, o.b.y}, dark);
+    if (v.frame)
+        x.dl.AddRect(o.a, o.b, Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha), 10.f * x.map.scale, 0,
+                     4.f * x.map.scale);
+    if (v.hint.empty()) return;
+    Text hint;
+    hint.text = v.hint;
+    hint.fontSize = 34;
+    DrawText(x, hint, BoxOfRect(x, v.hintRect), Look{Color::white, v.alpha, false, false});
+}
+
 void DrawNode(Ctx& x, SceneObject& o, Look look) {
     if (!o.activeInHierarchy()) return;
     const RectTransform* rt = o.GetComponent<RectTransform>();
@@ -414,6 +440,7 @@ void DrawNode(Ctx& x, SceneObject& o, Look look) {
         if (o.GetComponent<Dropdown>()) DrawDropdownArrow(x, b, look);
         if (const Text* t = o.GetComponent<Text>(); t && t->enabled()) DrawText(x, *t, b, look);
     }
+    if (const HighlightOverlay* h = o.GetComponent<HighlightOverlay>()) DrawHighlight(x, *h);
     // Children of a pressed button move with it; other looks belong to the control alone.
     Look child = look;
     const ScrollRect* view = nullptr;

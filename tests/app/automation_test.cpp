@@ -41,7 +41,9 @@ struct DriverTest : ::testing::Test {
     std::string Run(const std::string& line) { return driver->Execute(line); }
 };
 
-bool Ok(const std::string& answer) { return answer.rfind("{\"ok\":true", 0) == 0; }
+bool Ok(const std::string& answer) {
+    return answer.rfind("{\"ok\":true", 0) == 0;
+}
 
 TEST_F(DriverTest, BadCommandsAnswerWithTheReasonAndChangeNothing) {
     struct Case {
@@ -89,8 +91,8 @@ TEST_F(DriverTest, AClickIsRefusedWhenAPlayerCouldNotPressTheButton) {
     EXPECT_EQ(GameManager::_single->nowFish, 0);
     buy->interactable = true;
     // A full-screen panel on top of the shop takes the pointer.
-    SceneObject* cover = CreateWidget("Cover", &driver->Resolve("Interface")->transform(), {640.f, 360.f},
-                                      {4000.f, 4000.f});
+    SceneObject* cover =
+        CreateWidget("Cover", &driver->Resolve("Interface")->transform(), {640.f, 360.f}, {4000.f, 4000.f});
     cover->AddComponent<Image>();
     const std::string covered = Run(std::string("click ") + kBuyFirstFish);
     EXPECT_NE(covered.find("is covered at its centre by Interface/Cover"), std::string::npos) << covered;
@@ -109,7 +111,8 @@ TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
     EXPECT_NE(s.find(R"("nowFish":1)"), std::string::npos) << s;
     EXPECT_NE(s.find(R"("title":"Guppy","id":1)"), std::string::npos) << s;
     EXPECT_NE(s.find(R"("selection":"Guppy")"), std::string::npos) << s;
-    EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})") << "a purchase closes the shop";
+    EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})")
+        << "a purchase closes the shop";
 }
 
 TEST_F(DriverTest, WaitStepsUntilThatMuchGameTimeHasPassed) {
@@ -132,7 +135,8 @@ TEST_F(DriverTest, APathNamesTheKthOfSiblingsThatShareAName) {
     ASSERT_TRUE(Ok(Run("click ButtonShop")));
     const std::string paths = Run("find BuyButton");
     EXPECT_NE(paths.find("\"Interface/Shop/ContentFish/BuyButton[1]\""), std::string::npos) << paths;
-    for (const char* p : {"Interface/Shop/ContentFish/BuyButton[1]", "Interface/Shop/ContentFish/BuyButton[2]"}) {
+    for (const char* p :
+         {"Interface/Shop/ContentFish/BuyButton[1]", "Interface/Shop/ContentFish/BuyButton[2]"}) {
         SceneObject* o = driver->Resolve(p);
         ASSERT_NE(o, nullptr) << p;
         EXPECT_EQ(AutomationDriver::PathOf(*o), p);
@@ -144,11 +148,10 @@ TEST_F(DriverTest, APathNamesTheKthOfSiblingsThatShareAName) {
 std::vector<std::string> RunProgram(const std::string& script, const std::string& flags = "") {
     const auto dir = std::filesystem::temp_directory_path() / ("aq-automation-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "in.txt") << script;
-    }
-    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags + " < '" +
-                            (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() + "' 2>/dev/null";
+    { std::ofstream(dir / "in.txt") << script; }
+    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags +
+                            " < '" + (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() +
+                            "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(dir / "out.txt");
     std::vector<std::string> lines;
@@ -158,14 +161,99 @@ std::vector<std::string> RunProgram(const std::string& script, const std::string
 }
 
 TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
-    const std::string script = "click ButtonShop\nclick " + std::string(kBuyFirstFish) +
-                               "\nnonsense\nwait 12\nstate\nquit\nstate\n";
+    const std::string script =
+        "click ButtonShop\nclick " + std::string(kBuyFirstFish) + "\nnonsense\nwait 12\nstate\nquit\nstate\n";
     const auto a = RunProgram(script, "--seed 7 --dt 0.02");
     ASSERT_EQ(a.size(), 6u) << "nothing is read after quit";
     EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[3]) && Ok(a[5]));
     EXPECT_EQ(a[2], R"({"ok":false,"error":"unknown command 'nonsense'"})");
     EXPECT_NE(a[4].find(R"("nowFish":1)"), std::string::npos) << a[4];
-    EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a) << "the same script and seed give the same answers";
+    EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a)
+        << "the same script and seed give the same answers";
+}
+
+} // namespace
+
+namespace {
+
+// The tutorial's member of a `state` answer.
+std::string TutorialOf(const std::string& state) {
+    const size_t at = state.find("\"tutorial\":{");
+    if (at == std::string::npos) return {};
+    return state.substr(at, state.find('}', at) - at + 1);
+}
+
+TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("aq-tutorial-e2e-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string fishBuy = kBuyFirstFish;
+    const std::string plantBuy = "Interface/Shop/ContentGrass/BuyButton/Button - Gradient With Shadow - Blue";
+    // Each step is a command and what the tutorial shows after it ("" for no check).
+    struct Step {
+        std::string command;
+        std::string expect;
+    };
+    std::vector<Step> steps = {
+        {"state", R"("awaits":"Interface/ButtonShop","showing":true)"},
+        {"click Interface/ButtonList", ""}, // covered by the dark area: refused
+        {"click ButtonShop", R"("awaits":")" + fishBuy},
+        {"click " + fishBuy, R"("hint":"This bar shows how hungry the fish is","dismissOnClick":true)"},
+        {"tap 4 400", ""},
+        {"wait 0.3", R"("awaits":"Interface/EatButt")"},
+    };
+    auto feed = [&](int times, int stepAfter) {
+        for (int i = 0; i < times; ++i) steps.push_back({"click EatButt", ""});
+        steps.push_back({"state", "\"step\":" + std::to_string(stepAfter)});
+    };
+    feed(20, 2); // 2 food a press against a hunger of 40: the last press ends the wait
+    steps.push_back({"state", R"("awaits":"Interface/ButtonShop")"});
+    steps.push_back({"click ButtonShop", ""});
+    steps.push_back({"click " + fishBuy, R"("awaits":"Interface/EatButt")"});
+    feed(20, 4);
+    steps.push_back({"state", R"("awaits":"Interface/UpgradeWindows/ButtonUpgrade")"});
+    steps.push_back({"click ButtonUpgrade", R"("dismissOnClick":true)"});
+    steps.push_back({"active Interface/ResourceBar/ButtonMoneyShop", R"("interactable":false)"});
+    steps.push_back({"tap 4 400", ""});
+    steps.push_back({"wait 0.3", R"("awaits":"Interface/ButtonShop")"});
+    steps.push_back({"click ButtonShop", R"("awaits":"Interface/Shop/ButtonTabGrass")"});
+    steps.push_back({"click ButtonTabGrass", R"("awaits":")" + plantBuy});
+    steps.push_back({"click " + plantBuy, R"("awaits":"Interface/SelectButtWindow/ButtonClose")"});
+    steps.push_back({"click ButtonClose", R"("finished":true)"});
+    steps.push_back({"prefs", R"("Tutorial":1)"});
+
+    // `state`, `prefs` and `active` answer what is checked themselves; after any other
+    // command with an expectation the script asks for the state.
+    auto answersItself = [](const Step& s) {
+        return s.command == "state" || s.command == "prefs" || s.command.rfind("active", 0) == 0;
+    };
+    std::string script;
+    for (const Step& s : steps)
+        script += s.command + "\n" + (s.expect.empty() || answersItself(s) ? "" : "state\n");
+    script += "quit\n";
+    const auto a = RunProgram(script, "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
+    size_t line = 0;
+    for (const Step& s : steps) {
+        ASSERT_LT(line, a.size());
+        const std::string& answer = a[line++];
+        if (s.command == "click Interface/ButtonList") {
+            EXPECT_NE(answer.find("is covered at its centre by Tutorial/Highlight"), std::string::npos)
+                << answer;
+            continue;
+        }
+        EXPECT_TRUE(Ok(answer)) << s.command << " -> " << answer;
+        if (s.expect.empty()) continue;
+        const std::string checked = answersItself(s) && s.command != "state" ? answer
+                                    : answersItself(s)                       ? TutorialOf(answer)
+                                                                             : TutorialOf(a.at(line++));
+        EXPECT_NE(checked.find(s.expect), std::string::npos) << s.command << " -> " << checked;
+    }
+
+    // The next start on this device shows no tutorial.
+    const auto again = RunProgram("state\nquit\n", "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(TutorialOf(again[0]).find(R"("showing":false)"), std::string::npos) << again[0];
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

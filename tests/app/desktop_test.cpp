@@ -127,6 +127,25 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses
     EXPECT_GT(b.Difference(c, 40, 300, 680, 1100), 10.0) << "Esc did not close the shop";
 }
 
+TEST_F(DesktopTest, AFirstStartDarkensAllButTheShopButtonWhichLeadsOn) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const fs::path first = dir_ / "first.png", done = dir_ / "done.png", shop = dir_ / "shop.png";
+    Outcome r = Windowed("frames 40; shot " + first.string() + "; press ButtonShop; frames 20; shot " +
+                         shop.string() + "; setint Tutorial 1; quit");
+    ASSERT_EQ(r.code, 0) << r.output;
+    Outcome later = Windowed("frames 40; shot " + done.string() + "; quit");
+    ASSERT_EQ(later.code, 0) << later.output;
+    Picture a(first), b(done), c(shop);
+    ASSERT_TRUE(a.px && b.px && c.px) << r.output << later.output;
+    // The spotlight leaves the shop button as it is; the aquarium and the bar are darkened.
+    EXPECT_LT(a.Difference(b, 545, 45, 675, 110), 4.0) << "the spotlight should show the button as it is";
+    EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 8.0) << "the aquarium is not darkened";
+    EXPECT_GT(a.Difference(b, 40, 1200, 680, 1265), 8.0) << "the resource bar is not darkened";
+    // The press went through the opening: the shop opened with the next spotlight.
+    EXPECT_GT(a.Difference(c, 40, 300, 680, 1100), 10.0) << "the shop did not open";
+}
+
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
@@ -142,7 +161,9 @@ TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     Outcome played =
-        Windowed("frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
+        // A player past the tutorial, which would otherwise start the game over at this start.
+        Windowed("setint Tutorial 1; frames 40; press ButtonShop; frames 5; press Button - Gradient With "
+                 "Shadow - Blue; "
                  "frames 10; quit");
     ASSERT_EQ(played.code, 0) << played.output;
     // The headless game on the same data folder resumes the save the window wrote at close.

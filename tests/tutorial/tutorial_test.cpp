@@ -1,0 +1,251 @@
+// The first-run tutorial over the game's own interface: its start, the whole sequence with its
+// waits and dark-area steps, and what it stores at the end.
+#include "content/catalogue.h"
+#include "content/demo_location.h"
+#include "economy/aqua_object.h"
+#include "economy/game_manager.h"
+#include "interface/input_manager.h"
+#include "interface/interface_manager.h"
+#include "persistence/save_load_manager.h"
+#include "platform/engine.h"
+#include "platform/highlight.h"
+#include "platform/input.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
+#include "tutorial/tutorial_manager.h"
+
+#include "../support/step_until.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace aq;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+const char* kOldSave = "{\"progress\":\"old\"}";
+
+// One run of the game on a data folder; the folder outlives the run, so a second run is a
+// restart on the same device.
+struct GameRun {
+    std::unique_ptr<Engine> engine;
+    TutorialManager* tutorial = nullptr;
+    HighlightOverlay* overlay = nullptr;
+    Transform* ui = nullptr;
+
+    explicit GameRun(const fs::path& dir) {
+        GameManager::_single = nullptr;
+        InterfaceManager::_single = nullptr;
+        InputManager::_single = nullptr;
+        EngineConfig c;
+        c.seed = 5;
+        c.dataDir = dir;
+        engine = std::make_unique<Engine>(c);
+        CatalogueResult cat = LoadCatalogue(fs::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
+        EXPECT_TRUE(cat.ok) << cat.error;
+        Scene& s = engine->CreateScene("Game");
+        engine->SetActiveScene(&s);
+        BuildDemoLocation(*engine, s, cat.catalogue, 0, true);
+        engine->BuildInScene(s, [] {
+            auto* save = SceneObject::Create("SaveLoadManager")->AddComponent<SaveLoadManager>();
+            save->loadOnStart = false;
+            save->autosave = false;
+            save->exitsave = false;
+        });
+        engine->Step(kFrame);
+        tutorial = engine->FindObjectOfType<TutorialManager>();
+        overlay = engine->FindObjectOfType<HighlightOverlay>();
+        ui = &SceneObject::Find("Interface")->transform();
+    }
+
+    Button* ButtonAt(const std::string& name) {
+        Transform* t = FindDeep(*ui, name);
+        return t ? t->gameObject().GetComponent<Button>() : nullptr;
+    }
+    Button* FirstBuyButton(const char* content) {
+        return FindDeep(*FindDeep(*ui, content)->GetChild(0), TutorialManager::kBuyButtonName)
+            ->gameObject()
+            .GetComponent<Button>();
+    }
+    // A player's press at the button's centre: it must reach the button through the overlay.
+    void Press(Button* b) {
+        ASSERT_NE(b, nullptr);
+        const Vector2 at = b->gameObject().GetComponent<RectTransform>()->screenRect().center();
+        ASSERT_EQ(EventSystem::SelectableAt(at), b) << b->name() << " is covered";
+        b->Press();
+        engine->Step(kFrame);
+    }
+    void TapDarkArea() {
+        engine->input().beginTouch(0, {4.f, 400.f});
+        engine->Step(kFrame);
+        engine->input().endTouch(0);
+        engine->Step(0.3f); // the fade out
+    }
+    void Feed(AquaObject& fish, bool fully) {
+        Button* eat = ButtonAt("EatButt");
+        do Press(eat);
+        while (fully && fish.hunger > 0);
+    }
+    AquaObject& Aqua(size_t i) { return *GameManager::_single->aquas.at(i).get(); }
+    std::string Hint() const { return overlay->view().hint; }
+    bool Shows() const { return overlay->view().visible; }
+    // The spotlight covers the centre of this widget.
+    bool Spotlights(const std::string& name) {
+        const Vector2 c =
+            FindDeep(*ui, name)->gameObject().GetComponent<RectTransform>()->screenRect().center();
+        return Shows() && overlay->view().spotlight.Contains(c);
+    }
+};
+
+class TutorialTest : public ::testing::Test {
+protected:
+    TutorialTest() {
+        dir = fs::temp_directory_path() / ("aq-tutorial-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Log::Clear();
+        Localization::SetLanguage(Language::English);
+    }
+    ~TutorialTest() override { fs::remove_all(dir); }
+    void WriteOldSave() { std::ofstream(dir / "LocalFileName") << kOldSave; }
+    std::string SaveText() const {
+        std::ifstream in(dir / "LocalFileName");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void StoreTutorial(std::optional<int> value) {
+        Engine e([this] {
+            EngineConfig c;
+            c.dataDir = dir;
+            return c;
+        }());
+        Settings::DeleteAll();
+        if (value) Settings::SetInt("Tutorial", *value);
+        Settings::Save();
+    }
+    fs::path dir;
+};
+
+TEST_F(TutorialTest, AnUnfinishedTutorialClearsTheSaveAndShowsTheShopStepAFinishedOneNothing) {
+    struct Case {
+        std::optional<int> stored;
+        bool runs;
+    } cases[] = {{std::nullopt, true}, {0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+        StoreTutorial(c.stored);
+        WriteOldSave();
+        GameRun run(dir);
+        ASSERT_TRUE(test::StepUntil(
+            *run.engine, [&] { return !run.engine->FindObjectOfType<SaveLoadManager>()->saving(); }));
+        EXPECT_EQ(SaveText() != kOldSave, c.runs) << SaveText();
+        EXPECT_EQ(run.Shows(), c.runs);
+        if (!c.runs) continue;
+        EXPECT_TRUE(run.Spotlights("ButtonShop"));
+        EXPECT_EQ(run.Hint(), Localization::GetText("TutShop"));
+        EXPECT_EQ(run.tutorial->awaitedButton(), run.ButtonAt("ButtonShop"));
+    }
+}
+
+TEST_F(TutorialTest, APlayerIsLedFromTheShopToTheBackButtonAndTheEndIsStored) {
+    GameRun run(dir);
+    Button* shop = run.ButtonAt("ButtonShop");
+
+    // ---- first pass: shop, fish, the hunger hint on the dark area, feeding
+    run.TapDarkArea();
+    EXPECT_TRUE(run.Spotlights("ButtonShop")) << "in a button step the dark area does nothing";
+    run.Press(shop);
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutBuyFish"));
+    EXPECT_EQ(EventSystem::SelectableAt({4.f, 400.f}), nullptr);
+    run.Press(run.FirstBuyButton("ContentFish"));
+    ASSERT_EQ(GameManager::_single->aquas.size(), 1u) << "the button's own action ran too";
+    EXPECT_TRUE(run.Spotlights("Progress Bar"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutHunger"));
+    run.TapDarkArea();
+    EXPECT_TRUE(run.Spotlights("EatButt"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutEat"));
+    run.Feed(run.Aqua(0), false);
+    EXPECT_EQ(run.tutorial->step, 1);
+
+    // ---- the wait: nothing until the first fish is fully fed, then the shop again
+    run.engine->Step(0.3f);
+    ASSERT_GT(run.Aqua(0).hunger, 0);
+    EXPECT_FALSE(run.Shows());
+    run.Feed(run.Aqua(0), true);
+    EXPECT_EQ(run.tutorial->step, 2);
+    EXPECT_TRUE(run.Spotlights("ButtonShop"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutShop2"));
+
+    // ---- second pass: no hunger hint, the second feeding text
+    run.Press(shop);
+    run.Press(run.FirstBuyButton("ContentFish"));
+    ASSERT_EQ(GameManager::_single->aquas.size(), 2u);
+    EXPECT_TRUE(run.Spotlights("EatButt"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutEat2"));
+    run.Feed(run.Aqua(1), false);
+    EXPECT_EQ(run.tutorial->step, 3);
+    run.Feed(run.Aqua(1), true);
+    EXPECT_EQ(run.tutorial->step, 4);
+
+    // ---- merge, then the plant resource with its button disabled behind the opening
+    EXPECT_TRUE(run.Spotlights("ButtonUpgrade"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutMirrage"));
+    run.Press(run.ButtonAt("ButtonUpgrade"));
+    Button* money = run.ButtonAt("ButtonMoneyShop");
+    EXPECT_TRUE(run.Spotlights("ButtonMoneyShop"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutGrass"));
+    EXPECT_FALSE(money->IsInteractable());
+    run.TapDarkArea();
+    EXPECT_TRUE(money->IsInteractable());
+
+    // ---- third pass: the shop's plant tab, a plant, back
+    EXPECT_TRUE(run.Spotlights("ButtonShop"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutShopGrass"));
+    run.Press(shop);
+    EXPECT_TRUE(run.Spotlights("ButtonTabGrass"));
+    EXPECT_EQ(run.Hint(), "");
+    run.Press(run.ButtonAt("ButtonTabGrass"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutBuyGrass"));
+    run.Press(run.FirstBuyButton("ContentGrass"));
+    EXPECT_TRUE(run.Spotlights("ButtonClose"));
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutBack"));
+    EXPECT_EQ(Settings::GetInt("Tutorial", 0), 0) << "stored only at the last step";
+    run.Press(run.ButtonAt("ButtonClose"));
+    EXPECT_EQ(Settings::GetInt("Tutorial", 0), 1);
+    EXPECT_TRUE(run.tutorial->finished());
+    run.engine->Step(0.3f);
+    EXPECT_FALSE(run.Shows());
+    for (const char* b : {"ButtonShop", "EatButt", "ButtonClose", "ButtonTabGrass"})
+        EXPECT_EQ(run.ButtonAt(b)->onClick.listenerCount(), 1 + (std::string(b) == "ButtonShop")) << b;
+
+    // ---- a restart on the same device keeps the save and shows nothing
+    run.engine.reset(); // one engine at a time
+    WriteOldSave();
+    GameRun again(dir);
+    again.engine->Step(0.5f);
+    EXPECT_FALSE(again.Shows());
+    EXPECT_EQ(SaveText(), kOldSave);
+}
+
+TEST_F(TutorialTest, ARefusedPurchaseStillAdvancesTheStep) {
+    GameRun run(dir);
+    GameManager::money = 0;
+    run.Press(run.ButtonAt("ButtonShop"));
+    run.Press(run.FirstBuyButton("ContentFish"));
+    EXPECT_TRUE(GameManager::_single->aquas.empty());
+    EXPECT_EQ(run.Hint(), Localization::GetText("TutHunger"));
+}
+
+} // namespace

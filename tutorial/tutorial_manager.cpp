@@ -1,0 +1,212 @@
+#include "tutorial/tutorial_manager.h"
+
+#include "economy/aqua_object.h"
+#include "economy/game_manager.h"
+#include "persistence/save_load_manager.h"
+#include "platform/engine.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+
+namespace aq {
+
+// ---- frame hooks ----------------------------------------------------------------------------
+
+void TutorialManager::Start() {
+    if (HighlightOverlay* o = Overlay()) {
+        o->defaultOptions = optionsSO;
+        o->defaultOptions.dismissOnClick = false;
+    }
+    if (Settings::GetInt("Tutorial", 0) != 0) return;
+    if (auto* save = Engine::current().FindObjectOfType<SaveLoadManager>())
+        save->ClearData();
+    else
+        Log::Warning("TutorialManager: no save component in the scene; nothing to clear");
+    ShowShop();
+}
+
+void TutorialManager::Update() {
+    if (step == 1 && FedAt(0)) {
+        step = 2;
+        ShowShop();
+    }
+    if (step == 3 && FedAt(1)) {
+        step = 4;
+        ShowMirrage();
+    }
+}
+
+bool TutorialManager::FedAt(size_t index) {
+    GameManager* gm = GameManager::_single.get();
+    if (!gm || gm->aquas.size() <= index) return false;
+    const AquaObject* a = gm->aquas[index].get();
+    return a && a->hunger <= 0;
+}
+
+// ---- steps ----------------------------------------------------------------------------------
+
+void TutorialManager::ShowShop() {
+    const std::string& key = step <= 0 ? shopText : step > 3 ? shopGrassText : shop2Text;
+    ButtonStep(buttonShopUI, key, buttonShop.get(), &TutorialManager::ShopClick);
+}
+
+void TutorialManager::ShowBuyFish() {
+    ButtonStep(buyFishUI, buyFishText, FirstBuyButton(fishContent, "fish"), &TutorialManager::BuyFishClick);
+}
+
+void TutorialManager::ShowHungry() {
+    DarkAreaStep(hungryUI, hungerText, &TutorialManager::HungryClick);
+}
+
+void TutorialManager::ShowEat() {
+    ButtonStep(eatUI, step <= 0 ? eatText : eat2Text, buttonEat.get(), &TutorialManager::HangryClick);
+}
+
+void TutorialManager::ShowMirrage() {
+    ButtonStep(mirrageUI, mirrageText, buttonMirrage.get(), &TutorialManager::MirrageClick);
+}
+
+void TutorialManager::ShowGrass() {
+    DarkAreaStep(grassResUI, grassResText, &TutorialManager::GrassResClick);
+    if (Button* b = grassResButton.get()) b->interactable = false;
+}
+
+void TutorialManager::ShowOpenBuyGrass() {
+    ButtonStep(openBuyGrassUI, "", buttonShopOpenGrass.get(), &TutorialManager::OpenBuyGrassClick);
+}
+
+void TutorialManager::ShowBuyGrass() {
+    ButtonStep(buyFishUI, buyGrassText, FirstBuyButton(grassContent, "plant"),
+               &TutorialManager::BuyGrassClick);
+}
+
+void TutorialManager::ShowBack() {
+    ButtonStep(backResUI, backText, buttonBack.get(), &TutorialManager::BackClick);
+}
+
+// ---- handlers -------------------------------------------------------------------------------
+
+void TutorialManager::ShopClick() {
+    EndButtonStep();
+    if (step < 4)
+        ShowBuyFish();
+    else
+        ShowOpenBuyGrass();
+}
+
+void TutorialManager::BuyFishClick() {
+    EndButtonStep();
+    if (step <= 0)
+        ShowHungry();
+    else
+        ShowEat();
+}
+
+void TutorialManager::HungryClick() {
+    EndDarkAreaStep();
+    ShowEat();
+}
+
+void TutorialManager::HangryClick() {
+    EndButtonStep();
+    step = step + 1;
+}
+
+void TutorialManager::MirrageClick() {
+    EndButtonStep();
+    ShowGrass();
+}
+
+void TutorialManager::GrassResClick() {
+    if (Button* b = grassResButton.get()) b->interactable = true;
+    EndDarkAreaStep();
+    ShowShop();
+}
+
+void TutorialManager::OpenBuyGrassClick() {
+    EndButtonStep();
+    ShowBuyGrass();
+}
+
+void TutorialManager::BuyGrassClick() {
+    EndButtonStep();
+    ShowBack();
+}
+
+void TutorialManager::BackClick() {
+    EndButtonStep();
+    Settings::SetInt("Tutorial", 1);
+    Settings::Save();
+    finished_ = true;
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+HighlightOverlay* TutorialManager::Overlay() {
+    if (!overlay) overlay = Engine::current().FindObjectOfType<HighlightOverlay>();
+    if (!overlay) Log::Error("TutorialManager: no highlight overlay in the scene");
+    return overlay.get();
+}
+
+void TutorialManager::Spotlight(const Ref<RectTransform>& area, const std::string& key) {
+    HighlightOverlay* o = Overlay();
+    if (!o) return;
+    if (const RectTransform* rt = area.get())
+        o->Show(*rt);
+    else
+        Log::Error("TutorialManager: a step's area is not set");
+    // A key the table lacks reads as an empty hint (the localisation logs it).
+    o->ShowText(key.empty() ? std::string() : Localization::GetText(key));
+}
+
+void TutorialManager::ButtonStep(const Ref<RectTransform>& area, const std::string& key, Button* on,
+                                 Handler handler) {
+    Spotlight(area, key);
+    if (!on) {
+        Log::Error("TutorialManager: the button of this step is missing; the tutorial cannot go on");
+        return;
+    }
+    Ref<TutorialManager> self = this;
+    attachedTo_ = on;
+    attachedId_ = on->onClick.AddListener([self, handler] {
+        if (TutorialManager* t = self.get()) (t->*handler)();
+    });
+}
+
+void TutorialManager::DarkAreaStep(const Ref<RectTransform>& area, const std::string& key, Handler handler) {
+    HighlightOverlay* o = Overlay();
+    if (!o) return;
+    Ref<TutorialManager> self = this;
+    o->defaultOptions.dismissOnClick = true;
+    o->defaultOptions.dismissAction = [self, handler] {
+        if (TutorialManager* t = self.get()) (t->*handler)();
+    };
+    Spotlight(area, key);
+}
+
+void TutorialManager::EndButtonStep() {
+    if (HighlightOverlay* o = overlay.get()) o->Dismiss(true);
+    if (Button* b = attachedTo_.get()) b->onClick.RemoveListener(attachedId_);
+    attachedTo_ = nullptr;
+    attachedId_ = 0;
+}
+
+void TutorialManager::EndDarkAreaStep() {
+    HighlightOverlay* o = overlay.get();
+    if (!o) return;
+    o->Dismiss(true);
+    o->defaultOptions.dismissOnClick = false;
+    o->defaultOptions.dismissAction = nullptr;
+}
+
+Button* TutorialManager::FirstBuyButton(const Ref<Transform>& content, const char* which) const {
+    const Transform* c = content.get();
+    if (!c || c->childCount() == 0) {
+        Log::Error(std::string("TutorialManager: the shop has no ") + which + " item");
+        return nullptr;
+    }
+    Transform* b = FindDeep(*c->GetChild(0), kBuyButtonName);
+    return b ? b->gameObject().GetComponent<Button>() : nullptr;
+}
+
+} // namespace aq
