@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -73,6 +74,11 @@ Transform* FindDeep(const Transform& root, std::string_view name) {
 }
 
 // ---- controls -------------------------------------------------------------------------------
+
+void Button::OnPress() {
+    Audio::Play(AudioCue::Click);
+    onClick.Invoke();
+}
 
 void Toggle::setIsOn(bool on) {
     if (on == isOn_) return;

@@ -173,7 +173,8 @@ public:
     UIEvent<> onClick;
 
 protected:
-    void OnPress() override { onClick.Invoke(); }
+    // A player's press also plays the interface click.
+    void OnPress() override;
 };
 
 // On/off switch; a click flips it. onValueChanged is raised only on a change.
