@@ -1,4 +1,5 @@
 #include "content/demo_location.h"
+#include "content/settings_scene.h"
 
 #include "content/game_wiring.h"
 
@@ -67,7 +68,9 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         game->AddComponent<InputManager>();
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
-        BuildInterfaceWidgets(*im);
+        SceneObject* canvas = BuildInterfaceWidgets(*im);
+        LocalizeInterfaceCaptions(canvas->transform());
+        BuildSettingsWidgets(canvas->transform());
         for (const auto& t : d.templates) {
             if (!t) continue;
             (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());

@@ -1,7 +1,9 @@
 #include "content/game_scenes.h"
 
+#include "accounts/setting_window.h"
 #include "content/demo_location.h"
 #include "content/game_wiring.h"
+#include "content/settings_scene.h"
 
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
@@ -85,7 +87,9 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     GameManager* gm = game->AddComponent<GameManager>();
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
-    BuildInterfaceWidgets(*im);
+    SceneObject* canvas = BuildInterfaceWidgets(*im);
+    LocalizeInterfaceCaptions(canvas->transform());
+    BuildSettingsWidgets(canvas->transform());
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
@@ -123,6 +127,7 @@ void ResetRunState() {
     InterfaceManager::_single = nullptr;
     InputManager::_single = nullptr;
     SceneLoader::_single = nullptr;
+    SettingWindow::load = false;
     SignInState::registry = RegistryTipe::None;
     SaveLoadManager::idPlayerGP = SaveLoadManager::idPlayerFB = SaveLoadManager::idPlayerGC = "NotSet";
     SaveLoadManager::idPlayerGlobal = 0;
