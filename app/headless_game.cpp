@@ -3,11 +3,35 @@
 #include "app/automation.h"
 #include "content/catalogue.h"
 #include "content/demo_location.h"
+#include "content/game_scenes.h"
+#include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 
 #include <ostream>
 
 namespace aq {
+
+namespace {
+
+// The program's own start: the menu enters the game as a guest; returns once the first
+// location is open (bounded, since a guest needs no server).
+bool StartScenes(Engine& engine, const HeadlessGameOptions& o, const Catalogue& catalogue,
+                 std::ostream& err) {
+    ResetRunState();
+    SaveLoadManager::serverAddress = o.server;
+    GameScenesConfig config;
+    config.catalogue = catalogue;
+    RegisterGameScenes(engine, config);
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    for (int frame = 0; frame < 10000; ++frame) {
+        engine.Step(o.dt);
+        if (auto* slm = engine.FindObjectOfType<SaveLoadManager>(); slm && slm->loadsDone > 0) return true;
+    }
+    err << "the first location did not open\n";
+    return false;
+}
+
+} // namespace
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
@@ -21,11 +45,15 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
         err << cat.error << "\n";
         return 1;
     }
-    Scene& scene = engine.CreateScene("Game");
-    engine.SetActiveScene(&scene);
-    BuildDemoLocation(engine, scene, cat.catalogue, 0);
-    // The first frame: the game state copies its starting balances and starts the income tick.
-    engine.Step(o.dt);
+    if (o.scenes) {
+        if (!StartScenes(engine, o, cat.catalogue, err)) return 1;
+    } else {
+        Scene& scene = engine.CreateScene("Game");
+        engine.SetActiveScene(&scene);
+        BuildDemoLocation(engine, scene, cat.catalogue, 0);
+        // The first frame: the game state copies its starting balances and starts the income tick.
+        engine.Step(o.dt);
+    }
 
     AutomationDriver::Host host;
     host.dt = o.dt;

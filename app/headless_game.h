@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <string>
 
 namespace aq {
 
@@ -12,6 +13,10 @@ struct HeadlessGameOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // empty: settings and files stay in memory
     std::filesystem::path assets;
+    // The whole start-up (menu, loading screen, game and location scenes, with saving) instead
+    // of the built-in location without saving.
+    bool scenes = false;
+    std::string server; // save server base address for `scenes`; empty: the usual fallbacks
 };
 
 // Returns the process exit code.

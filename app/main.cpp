@@ -37,9 +37,13 @@ int main(int argc, char** argv) {
     aq::DemoOptions o;
     std::string dataDir, assets;
     bool automation = false;
+    bool scenes = false;
     app.add_flag("--headless", headless, "Run without a window, frame by frame");
     app.add_flag("--automation", automation,
                  "Take commands on standard input, one per line, each answered by one line of JSON");
+    app.add_flag("--scenes", scenes,
+                 "With --automation: the whole start-up (menu, game and location scenes, saving) instead of "
+                 "the built-in location");
     app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 86400.0));
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
         g.seed = o.seed;
         g.dataDir = dataDir; // as given: the driver keeps no save
         g.assets = o.assets;
+        g.scenes = scenes;
+        g.server = o.server;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
     if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
