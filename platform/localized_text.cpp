@@ -7,11 +7,12 @@ namespace aq {
 
 void LocalizedText::Refresh() {
     shown_ = Localization::revision();
+    shownKey_ = key;
     if (Text* t = GetComponent<Text>()) t->text = Localization::GetText(key);
 }
 
 void LocalizedText::LateUpdate() {
-    if (shown_ != Localization::revision()) Refresh();
+    if (shown_ != Localization::revision() || shownKey_ != key) Refresh();
 }
 
 } // namespace aq

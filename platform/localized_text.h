@@ -1,6 +1,6 @@
 #pragma once
 // A text label placed in a scene that shows the text of a localisation key: set when it is
-// enabled and again whenever the language changes, in the same frame as the change.
+// enabled, and again at the end of a frame in which the language or the key changed.
 #include "platform/scene.h"
 
 #include <string>
@@ -21,7 +21,8 @@ protected:
     void LateUpdate() override;
 
 private:
-    long shown_ = -1; // Localization::revision() of the text shown
+    long shown_ = -1;      // Localization::revision() of the text shown
+    std::string shownKey_; // the key it was shown for (scene code sets the key after adding)
 };
 
 } // namespace aq

@@ -22,6 +22,7 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         std::map<std::string, std::set<std::string>> t;
         t["platform"] = {};
         t["platform/backend-sdl"] = {"platform"};
+        t["platform/audio_sdl"] = {"platform"};
         t["records"] = {};
         t["economy"] = {"records", "platform"};
         t["aquarium"] = {"economy", "records", "platform"};
@@ -36,6 +37,7 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         t["content"] = all;
         all.insert("content");
         all.insert("platform/backend-sdl");
+        all.insert("platform/audio_sdl");
         t["app"] = all;
         t["tools"] = all;
         t["server"] = {"records"};
