@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/http.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/storage.h"
@@ -17,7 +18,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -82,32 +85,46 @@ std::filesystem::path DefaultDataDir() {
     return {};
 }
 
+// A run that cannot keep its settings, or reads no texts, stops here with the reason instead
+// of going on in silence.
+bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets) {
+    std::string error;
+    if (!dataDir.empty() && !Files::PrepareFolder(dataDir, &error)) {
+        Log::Error(error);
+        return false;
+    }
+    for (const char* asset : {"catalogue.json", "localization.json"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(assets / asset, ec)) {
+            Log::Error("assets folder " + assets.string() + " has no " + asset +
+                       " (give the folder with --assets)");
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     if (o.dataDir.empty()) {
-        out << "no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)\n";
+        Log::Error("no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)");
         return 1;
     }
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
     std::error_code ec;
-    std::filesystem::create_directories(o.dataDir, ec);
-    if (ec) {
-        out << "cannot create the data folder " << o.dataDir.string() << ": " << ec.message() << "\n";
-        return 1;
-    }
 
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
+    cfg.assetsDir = o.assets;
     cfg.httpTimeout = o.requestTimeout;
     Engine engine(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = o.server;
 
+    // Errors of either file are in the log (and on standard error) already.
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
-    if (!cat.ok) {
-        out << cat.error << "\n";
-        return 1;
-    }
-    for (const auto& p : cat.problems) out << p << "\n";
+    if (!cat.ok) return 1;
     GameScenesConfig scenes;
     scenes.catalogue = cat.catalogue;
     RegisterGameScenes(engine, scenes);

@@ -21,6 +21,11 @@ struct DemoOptions {
     bool fresh = false;          // start over: the save is replaced by a fresh record
 };
 
+// What every run checks before anything starts: the data folder (created when missing) can be
+// written, and the assets folder has the catalogue and the translations. False, with the
+// folder and the reason logged as an error, when either cannot serve.
+bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets);
+
 // The data folder when --data-dir is not given: $XDG_DATA_HOME/aquarium, else
 // ~/.local/share/aquarium; empty when neither variable is set.
 std::filesystem::path DefaultDataDir();

@@ -1,11 +1,13 @@
 #include "app/headless_game.h"
 
 #include "app/automation.h"
+#include "app/headless_demo.h"
 #include "content/catalogue.h"
 #include "content/demo_location.h"
 #include "content/game_scenes.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
+#include "platform/localization.h"
 
 #include <ostream>
 
@@ -35,10 +37,13 @@ bool StartScenes(Engine& engine, const HeadlessGameOptions& o, const Catalogue& 
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
+    cfg.assetsDir = o.assets;
     Engine engine(cfg);
+    if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
     if (!cat.ok) {

@@ -2,6 +2,8 @@
 // no window at a fixed frame time.
 #include "app/headless_demo.h"
 #include "app/headless_game.h"
+#include "platform/format.h"
+#include "platform/log.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,25 +17,37 @@
 
 namespace {
 
-// An installed or copied tree keeps assets next to the executable or one level up; a
-// build tree falls back to the source checkout it was configured from.
+// The assets folder when --assets is not given: next to the executable (an installed or
+// copied tree keeps it beside the binary or one level up), else the source tree this build
+// was configured from (a development build).
 std::filesystem::path FindAssets(const char* argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
-    auto dir = exe.parent_path();
-    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-        if (std::filesystem::exists(dir / "assets" / "catalogue.json", ec)) return dir / "assets";
-        if (dir == dir.root_path()) break;
-    }
+    const auto dir = exe.parent_path();
+    for (const auto& candidate : {dir / "assets", dir.parent_path() / "assets"})
+        if (std::filesystem::exists(candidate / "catalogue.json", ec)) return candidate;
     return AQ_ASSET_DIR;
+}
+
+// CLI::Range compares with < and >, which are both false for NaN; this one accepts only what
+// lies inside [min, max], so NaN and infinities get the same message as any value outside.
+CLI::Validator FiniteRange(double min, double max) {
+    const CLI::Range range(min, max);
+    return CLI::Validator(
+        [min, max](std::string& input) -> std::string {
+            double v = 0;
+            if (CLI::detail::lexical_cast(input, v) && v >= min && v <= max) return {};
+            return "Value " + input + " not in range " + std::to_string(min) + " to " + std::to_string(max);
+        },
+        range.get_description());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Aquarium, an idle aquarium game"};
-    bool headless = false;
+    bool headless = false, verbose = false;
     aq::DemoOptions o;
     std::string dataDir, assets;
     bool automation = false;
@@ -46,10 +60,10 @@ int main(int argc, char** argv) {
                  "the built-in location");
     app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(FiniteRange(0.0, 86400.0));
     app.add_option("--frame-time,--dt", o.frameTime, "Fixed frame time, in seconds")
         ->capture_default_str()
-        ->check(CLI::Range(0.0001, 10.0));
+        ->check(FiniteRange(0.0001, 10.0));
     app.add_option("--seed", o.seed, "Seed of the random numbers")->capture_default_str();
     app.add_option("--data-dir", dataDir,
                    "Persistent data folder (default: $XDG_DATA_HOME/aquarium, else ~/.local/share/aquarium)");
@@ -57,11 +71,20 @@ int main(int argc, char** argv) {
                    "Save server base address (default: $AQUARIUM_SERVER, else http://127.0.0.1:8080)");
     app.add_option("--request-timeout", o.requestTimeout, "Time limit of each server request, in seconds")
         ->capture_default_str()
-        ->check(CLI::Range(0.1, 600.0));
+        ->check(FiniteRange(0.1, 600.0));
     app.add_flag("--fresh", o.fresh, "Start over: the saved progress is replaced by a fresh game");
-    app.add_option("--assets", assets, "Assets folder (default: found next to the executable)");
+    app.add_option("--assets", assets,
+                   "Assets folder (default: next to the executable, else the source tree of this build)");
+    app.add_flag("--verbose", verbose, "Also write information lines of the log to standard error");
+    std::string separator;
+    app.add_option("--decimal-separator", separator,
+                   "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
+        ->check(CLI::IsMember({".", ","}));
     CLI11_PARSE(app, argc, argv);
 
+    aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
+    aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
+                                                            : separator[0]);
     o.dataDir = dataDir.empty() ? aq::DefaultDataDir() : std::filesystem::path(dataDir);
     o.assets = assets.empty() ? FindAssets(argv[0]) : std::filesystem::path(assets);
     if (automation) {

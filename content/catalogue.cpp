@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -31,6 +32,8 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 
 constexpr std::string_view kKindAdvice = "expected 0 (River) or 1 (Sea)";
+// The largest growth factor, upgrade factor, bonus rate or distance taken from the file.
+constexpr float kMaxFactor = 1000.f;
 
 // Collects problems with the place they were found in, so every message can name it.
 struct Reader {
@@ -73,6 +76,9 @@ struct Reader {
         field = static_cast<int>(v);
     }
 
+    // Factors, bonus rates and distances. A negative factor would turn prices and yields
+    // negative, and a huge one (or one past the float range) sends them past the 32-bit
+    // counts at the first purchase or upgrade.
     void number(element e, std::string_view key, float& field) {
         double v = 0;
         if (e.get_double().get(v)) {
@@ -80,7 +86,18 @@ struct Reader {
                                 simdjson::to_string(e), field));
             return;
         }
-        field = static_cast<float>(v);
+        const float f = static_cast<float>(v);
+        if (!std::isfinite(f) || f > kMaxFactor) {
+            problem(fmt::format("\"{}\" is {}, more than {} is not a usable factor; {} is used", key,
+                                simdjson::to_string(e), kMaxFactor, field));
+            return;
+        }
+        if (f < 0.f) {
+            problem(fmt::format("\"{}\" is {}, it cannot be negative; {} is used", key,
+                                simdjson::to_string(e), field));
+            return;
+        }
+        field = f;
     }
 
     void boolean(element e, std::string_view key, bool& field) {

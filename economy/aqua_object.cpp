@@ -4,6 +4,7 @@
 #include "economy/game_manager.h"
 #include "economy/school_member.h"
 #include "platform/engine.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ bool AquaObject::isFish() const {
 void AquaObject::EatMe(int& food, int max) {
     const int need = hunger;
     const int amount = std::min(food, max);
-    hunger -= amount;
+    hunger = SaturatedSub(hunger, amount);
     if (hunger >= 1) {
         food -= amount;
     } else {
@@ -38,14 +39,14 @@ void AquaObject::EatMe(int& food, int max) {
 }
 
 void AquaObject::Upgrade() {
-    hungerStart = static_cast<int>(kofHunger * static_cast<float>(hungerStart));
+    hungerStart = SaturatedInt(kofHunger * static_cast<float>(hungerStart));
     hunger = hungerStart;
     if (isFish()) {
-        addMoney = static_cast<int>(kofUpg * static_cast<float>(2 * addMoney));
-        addFood = static_cast<int>(kofUpg * static_cast<float>(2 * addFood));
+        addMoney = SaturatedInt(kofUpg * static_cast<float>(SaturatedMul(2, addMoney)));
+        addFood = SaturatedInt(kofUpg * static_cast<float>(SaturatedMul(2, addFood)));
     } else {
-        addMoney = static_cast<int>(kofUpg * static_cast<float>(addMoney));
-        addFood = static_cast<int>(kofUpg * static_cast<float>(addFood));
+        addMoney = SaturatedInt(kofUpg * static_cast<float>(addMoney));
+        addFood = SaturatedInt(kofUpg * static_cast<float>(addFood));
     }
     level += 1;
 }
@@ -56,11 +57,11 @@ void AquaObject::SetData(int nlevel, int nhunger) {
     // Float powers and one truncation: a restored object may pay slightly more than the
     // same object upgraded step by step, and saves depend on reproducing exactly that.
     const float need = powf(kofHunger, static_cast<float>(nlevel));
-    hungerStart = static_cast<int>(need * static_cast<float>(hungerStart));
+    hungerStart = SaturatedInt(need * static_cast<float>(hungerStart));
     const float base = isFish() ? 2.f * kofUpg : kofUpg;
     const float factor = powf(base, static_cast<float>(level));
-    addMoney = static_cast<int>(factor * static_cast<float>(addMoney));
-    addFood = static_cast<int>(factor * static_cast<float>(addFood));
+    addMoney = SaturatedInt(factor * static_cast<float>(addMoney));
+    addFood = SaturatedInt(factor * static_cast<float>(addFood));
     addMoneyPrem = factor * addMoneyPrem;
     addFoodPrem = factor * addFoodPrem;
 }

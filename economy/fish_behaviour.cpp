@@ -1,5 +1,7 @@
 #include "economy/fish_behaviour.h"
 
+#include "platform/saturate.h"
+
 namespace aq {
 
 void FishBehaviour::Awake() {
@@ -9,10 +11,10 @@ void FishBehaviour::Awake() {
 // The income doubles before the growth factor: a merge consumes a second fish of the same
 // level, and the survivor carries both yields forward.
 void FishBehaviour::Upgrade() {
-    hungerStart = static_cast<int>(kofHunger * static_cast<float>(hungerStart));
+    hungerStart = SaturatedInt(kofHunger * static_cast<float>(hungerStart));
     hunger = hungerStart;
-    addMoney = static_cast<int>(kofUpg * static_cast<float>(2 * addMoney));
-    addFood = static_cast<int>(kofUpg * static_cast<float>(2 * addFood));
+    addMoney = SaturatedInt(kofUpg * static_cast<float>(SaturatedMul(2, addMoney)));
+    addFood = SaturatedInt(kofUpg * static_cast<float>(SaturatedMul(2, addFood)));
     level += 1;
 }
 

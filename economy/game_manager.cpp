@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 
@@ -36,27 +37,29 @@ void GameManager::Start() {
     StartCoroutine(AddResourceUpdate());
 }
 
+// One payment per interval, for as long as the component lives. The loop is the fresh run
+// of each payment: the next wait starts after this payment and reads the interval anew.
 Routine GameManager::AddResourceUpdate() {
-    co_await WaitForSeconds(waitResUpdate);
-    int moneySum = 0, foodSum = 0;
-    float moneyRate = 0.f, foodRate = 0.f;
-    for (const auto& r : aquas) {
-        const AquaObject* a = r.get();
-        if (!a) continue;
-        moneySum += a->addMoney;
-        foodSum += a->addFood;
-        moneyRate += a->addMoneyPrem;
-        foodRate += a->addFoodPrem;
+    for (;;) {
+        co_await WaitForSeconds(waitResUpdate);
+        int moneySum = 0, foodSum = 0;
+        float moneyRate = 0.f, foodRate = 0.f;
+        for (const auto& r : aquas) {
+            const AquaObject* a = r.get();
+            if (!a) continue;
+            moneySum = SaturatedAdd(moneySum, a->addMoney);
+            foodSum = SaturatedAdd(foodSum, a->addFood);
+            moneyRate += a->addMoneyPrem;
+            foodRate += a->addFoodPrem;
+        }
+        moneySum = SaturatedAdd(moneySum, addMoneyOther);
+        foodSum = SaturatedAdd(foodSum, addFoodOther);
+        moneyRate += addMoneyKofOther;
+        foodRate += addFoodKofOther;
+        AddMoney(SaturatedInt((moneyRate + 1.f) * static_cast<float>(moneySum)));
+        AddFood(SaturatedInt((foodRate + 1.f) * static_cast<float>(foodSum)));
+        RefreshOwnBar();
     }
-    moneySum += addMoneyOther;
-    foodSum += addFoodOther;
-    moneyRate += addMoneyKofOther;
-    foodRate += addFoodKofOther;
-    AddMoney(static_cast<int>((moneyRate + 1.f) * static_cast<float>(moneySum)));
-    AddFood(static_cast<int>((foodRate + 1.f) * static_cast<float>(foodSum)));
-    RefreshOwnBar();
-    // A fresh run, so the next wait starts after this payment and reads the interval anew.
-    StartCoroutine(AddResourceUpdate());
 }
 
 void GameManager::RefreshOwnBar() {
@@ -69,41 +72,41 @@ void GameManager::AddMoney(int add) {
     AddMoney(add, true);
 }
 void GameManager::AddMoney(int add, bool upd) {
-    money += add;
+    money = SaturatedAdd(money, add);
     RefreshBar(upd);
 }
 void GameManager::AddFood(int add) {
     AddFood(add, true);
 }
 void GameManager::AddFood(int add, bool upd) {
-    food += add;
+    food = SaturatedAdd(food, add);
     RefreshBar(upd);
 }
 void GameManager::AddAlmaze(int add) {
     AddAlmaze(add, true);
 }
 void GameManager::AddAlmaze(int add, bool upd) {
-    almaze += add;
+    almaze = SaturatedAdd(almaze, add);
     RefreshBar(upd);
 }
 
 bool GameManager::GetMoney(int n) {
     if (money < n) return false;
-    AddMoney(-n);
+    AddMoney(SaturatedNeg(n));
     return true;
 }
 
 bool GameManager::GetAlmaze(int n) {
     if (almaze < n) return false;
-    AddAlmaze(-n);
+    AddAlmaze(SaturatedNeg(n));
     return true;
 }
 
 bool GameManager::GetResource(int getMoney, int getAlmaze, int getFood) {
     if (money < getMoney || almaze < getAlmaze || food < getFood) return false;
-    AddMoney(-getMoney);
-    AddAlmaze(-getAlmaze);
-    AddFood(-getFood);
+    AddMoney(SaturatedNeg(getMoney));
+    AddAlmaze(SaturatedNeg(getAlmaze));
+    AddFood(SaturatedNeg(getFood));
     return true;
 }
 
@@ -196,13 +199,13 @@ void GameManager::Nourish(int addFood, AquaObject* aqua) {
 void GameManager::GetAddAll(int& moneyAdd, int& foodAdd, bool full) const {
     for (const auto& r : aquas) {
         if (const AquaObject* a = r.get()) {
-            moneyAdd += a->addMoney;
-            foodAdd += a->addFood;
+            moneyAdd = SaturatedAdd(moneyAdd, a->addMoney);
+            foodAdd = SaturatedAdd(foodAdd, a->addFood);
         }
     }
     if (full) {
-        moneyAdd += addMoneyOther;
-        foodAdd += addFoodOther;
+        moneyAdd = SaturatedAdd(moneyAdd, addMoneyOther);
+        foodAdd = SaturatedAdd(foodAdd, addFoodOther);
     }
 }
 
@@ -263,8 +266,8 @@ void GameManager::Reload() {
     tipeNow = here->tipe;
     for (const auto& d : dataLocations) {
         if (!d || d.get() == here || d->tipe != tipeNow) continue;
-        addMoneyOther += d->addMoney;
-        addFoodOther += d->addFood;
+        addMoneyOther = SaturatedAdd(addMoneyOther, d->addMoney);
+        addFoodOther = SaturatedAdd(addFoodOther, d->addFood);
         addMoneyKofOther += d->addMoneyKof;
         addFoodKofOther += d->addFoodKof;
     }

@@ -94,26 +94,32 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
     Button* ok = PopupButton(*p, "ButtonOk");
     if (buyRes) {
         const std::string label = Format("{0}{1}", buyMoney ? moneyName : almazeName, price);
-        // Judged once, as the dialog opens.
-        const bool affordable = buyMoney ? GameManager::money >= price : GameManager::almaze >= price;
+        // Judged as the dialog opens, and again at the click: the dialog does not hold the
+        // rest of the interface back, so a purchase made meanwhile can leave the balance short,
+        // and a charge that would be refused must not grant the action.
+        auto affordable = [buyMoney, price] {
+            return buyMoney ? GameManager::money >= price : GameManager::almaze >= price;
+        };
         Ref<InterfaceManager> self = this;
+        auto toShop = [self, buyMoney] {
+            if (!self) return;
+            if (buyMoney)
+                self->MoneyShopOpen();
+            else
+                self->AlmazeShopOpen();
+        };
         if (buy) {
-            if (affordable) {
-                if (okAction) buy->onClick.AddListener(std::move(okAction));
-                buy->onClick.AddListener([buyMoney, price] {
+            if (affordable()) {
+                buy->onClick.AddListener([affordable, toShop, buyMoney, price, action = std::move(okAction)] {
+                    if (!affordable()) return toShop();
+                    if (action) action();
                     if (buyMoney)
                         GameManager::GetResource(price, 0, 0);
                     else
                         GameManager::GetResource(0, price, 0);
                 });
             } else {
-                buy->onClick.AddListener([self, buyMoney] {
-                    if (!self) return;
-                    if (buyMoney)
-                        self->MoneyShopOpen();
-                    else
-                        self->AlmazeShopOpen();
-                });
+                buy->onClick.AddListener(toShop);
             }
         }
         SetButtonLabel(buy, label);

@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 
 #include <cmath>
 
@@ -69,8 +70,8 @@ void InterfaceManager::TextUpdate() {
     gm->GetAddAll(m, f, mk, fk, true);
     const float M = ShownMultiplier(mk);
     const float F = ShownMultiplier(fk);
-    set(addMoneyTmp, Format("+{0}/s", static_cast<int>(M * static_cast<float>(m))));
-    set(addFoodTmp, Format("+{0}/s", static_cast<int>(F * static_cast<float>(f))));
+    set(addMoneyTmp, Format("+{0}/s", SaturatedInt(M * static_cast<float>(m))));
+    set(addFoodTmp, Format("+{0}/s", SaturatedInt(F * static_cast<float>(f))));
     set(addMoneyKofTmp, Format("x{0}", M));
     set(addFoodKofTmp, Format("x{0}", F));
 

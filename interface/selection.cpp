@@ -7,6 +7,7 @@
 #include "interface/widget_lookup.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/saturate.h"
 
 #include <cmath>
 
@@ -91,9 +92,9 @@ void InterfaceManager::RefreshSelection() {
 // The next level as the upgrade will make it: fish double their yields when merged.
 void InterfaceManager::DrawUpgradePreview(SceneObject& block, AquaObject& o) {
     const float m = o.isFish() ? 2.f : 1.f;
-    const int need = static_cast<int>(o.kofHunger * static_cast<float>(o.hungerStart));
-    const int food = static_cast<int>(o.kofUpg * static_cast<float>(o.addFood) * m);
-    const int money = static_cast<int>(o.kofUpg * static_cast<float>(o.addMoney) * m);
+    const int need = SaturatedInt(o.kofHunger * static_cast<float>(o.hungerStart));
+    const int food = SaturatedInt(o.kofUpg * static_cast<float>(o.addFood) * m);
+    const int money = SaturatedInt(o.kofUpg * static_cast<float>(o.addMoney) * m);
     SelectDoItem(block, o.sprite, need, need, food, money, o.kofUpg * o.addFoodPrem * m,
                  o.kofUpg * o.addMoneyPrem * m, o.level + 1, nullptr);
 }
@@ -164,7 +165,7 @@ void InterfaceManager::SelectDoItem(SceneObject& ngo, const Sprite& sprite, int 
         }
     }
     if (addFoodKof == 0.f && addMoneyKof == 0.f)
-        SetText(root, "Text", Format("+{0}/s", addFood + addMoney));
+        SetText(root, "Text", Format("+{0}/s", SaturatedAdd(addFood, addMoney)));
     else
         SetText(root, "Text", Format("+{0}%", (addFoodKof + addMoneyKof) * 100.f));
     SetText(root, "Text (level)", Format("{0} level", level + 1));

@@ -12,8 +12,10 @@
 #include "platform/format.h"
 #include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 #include "platform/storage.h"
 
+#include <cmath>
 #include <set>
 
 namespace aq {
@@ -150,10 +152,10 @@ void BuyFish::Awake() {
 }
 
 int BuyFish::moneyPrice() const {
-    return static_cast<int>(kofMoney * static_cast<float>(aqOb->price));
+    return SaturatedInt(kofMoney * static_cast<float>(aqOb->price));
 }
 int BuyFish::almazePrice() const {
-    return static_cast<int>(kofAlmaze * static_cast<float>(aqOb->priceAlmaze));
+    return SaturatedInt(kofAlmaze * static_cast<float>(aqOb->priceAlmaze));
 }
 
 void BuyFish::Grow() {
@@ -165,12 +167,32 @@ BuyFishData BuyFish::GetData() const {
     return BuyFishData{aqOb ? aqOb->id : 0, clicks};
 }
 
+namespace {
+// `steps` growth steps of one price coefficient from 1, as that many purchases make them. A
+// saved count may be anywhere in the 32-bit range, so the steps stop once the rest cannot
+// change what the coefficient is used for: it no longer changes (infinity and 0 included),
+// it only flips sign (a factor of -2), or, with a factor that is not negative, the price is
+// far past the 32-bit maximum, where it stays and still compares above every balance.
+float GrownCoefficient(float rate, int base, int steps) {
+    float kof = 1.f;
+    for (int i = 0; i < steps; ++i) {
+        const float next = kof + kof * rate;
+        if (next == kof || (std::isnan(next) && std::isnan(kof))) break;
+        if (next == -kof) return (steps - i) % 2 == 1 ? next : kof;
+        kof = next;
+        if (rate >= 0.f && std::fabs(kof * static_cast<float>(base)) > 4294967296.f) break;
+    }
+    return kof;
+}
+} // namespace
+
 void BuyFish::SetData(const BuyFishData& data) {
     kofMoney = 1.f;
     kofAlmaze = 1.f;
     clicks = data.clicks;
     if (!aqOb) return;
-    for (int i = 0; i < clicks; ++i) Grow();
+    kofMoney = GrownCoefficient(aqOb->kofPrice, aqOb->price, clicks);
+    kofAlmaze = GrownCoefficient(aqOb->kofPriceAlmaze, aqOb->priceAlmaze, clicks);
 }
 
 void BuyFish::UpdateText() {
@@ -211,11 +233,12 @@ void BuyFish::UpdateText() {
                            part("{0}+{1}%  ", moneyName, (t.addMoneyPrem + t.addMoneyPrem) * t.kofUpg * 100.f,
                                 t.addMoneyPrem != 0.f);
             } else {
-                upgraded =
-                    part("{0}+{1}  ", foodName,
-                         static_cast<int>(t.kofUpg * static_cast<float>(2 * t.addFood)), t.addFood != 0) +
-                    part("{0}+{1}  ", moneyName,
-                         static_cast<int>(t.kofUpg * static_cast<float>(2 * t.addMoney)), t.addMoney != 0);
+                upgraded = part("{0}+{1}  ", foodName,
+                                SaturatedInt(t.kofUpg * static_cast<float>(SaturatedMul(2, t.addFood))),
+                                t.addFood != 0) +
+                           part("{0}+{1}  ", moneyName,
+                                SaturatedInt(t.kofUpg * static_cast<float>(SaturatedMul(2, t.addMoney))),
+                                t.addMoney != 0);
             }
             income += "\n\n" + (im ? im->upgradeName : none) + ": " + upgraded;
         }

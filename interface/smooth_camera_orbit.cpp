@@ -74,8 +74,13 @@ void SmoothCameraOrbit::LateUpdate() {
         t.setRotation(rotation);
     }
 
-    desiredDistance -=
-        Input::GetAxis("Mouse ScrollWheel") * dt * static_cast<float>(zoomRate) * std::fabs(desiredDistance);
+    // On a desktop a middle-button drag with Left Alt and Left Control held zooms as well. It
+    // has no rate of its own: one unit of vertical drag ("Mouse Y") zooms as one unit of the
+    // wheel axis, so dragging up brings the camera closer as turning the wheel forward does.
+    float zoom = Input::GetAxis("Mouse ScrollWheel");
+    if (Input::GetMouseButton(2) && Input::GetKey(KeyCode::LeftAlt) && Input::GetKey(KeyCode::LeftControl))
+        zoom += Input::GetAxis("Mouse Y");
+    desiredDistance -= zoom * dt * static_cast<float>(zoomRate) * std::fabs(desiredDistance);
     desiredDistance = clampDistance(desiredDistance);
     currentDistance = Lerp(currentDistance, desiredDistance, dt * zoomDampening);
     // A pivot destroyed with its scene leaves the camera where it is until a new one is set.

@@ -1,7 +1,8 @@
 #pragma once
 // The free-look camera of an aquarium: orbits a pivot at a distance, turned by a held finger,
-// drifting slowly on its own after a pause, zoomed by pinch (through ChangeDistance) and the
-// mouse wheel. Sits on the real camera; disabled while a virtual camera follows a fish.
+// drifting slowly on its own after a pause, zoomed by pinch (through ChangeDistance), the mouse
+// wheel, and a middle-button drag with Left Alt and Left Control held. Sits on the real
+// camera; disabled while a virtual camera follows a fish.
 #include "platform/math.h"
 #include "platform/scene.h"
 

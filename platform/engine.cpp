@@ -32,6 +32,8 @@ std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
+    // Before the stored settings are read, so what their reading reports stays readable.
+    Log::Clear();
     Random::shared_ = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
@@ -40,7 +42,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     input_ = std::make_unique<Input>();
     settings_ = std::make_unique<Settings>(config_.dataDir);
     http_ = std::make_unique<HttpClient>(config_.httpTimeout);
-    Log::Clear();
+}
+
+std::filesystem::path Engine::assetsDir() const {
+    return config_.assetsDir.empty() ? std::filesystem::path(AQ_ASSET_DIR) : config_.assetsDir;
 }
 
 Engine::~Engine() {

@@ -57,6 +57,8 @@ struct EngineConfig {
     uint32_t seed = 12345;
     // Persistent data folder; empty keeps stored settings and files in memory only.
     std::filesystem::path dataDir;
+    // The one folder every asset is read from; empty: the source tree of a development build.
+    std::filesystem::path assetsDir{};
     // Frames an asynchronous scene operation takes to finish.
     int asyncFrames = 3;
     // Time limit of each HTTP request, in seconds of real time.
@@ -146,6 +148,7 @@ public:
     Settings& settings() { return *settings_; }
     HttpClient& http() { return *http_; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
+    std::filesystem::path assetsDir() const;
 
     // ---- clock
     float deltaTime() const { return deltaTime_; }

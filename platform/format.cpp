@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace aq {
 
@@ -46,6 +47,14 @@ char NumberFormat::SeparatorForLocale(std::string_view locale) {
     }
     for (auto l : comma)
         if (lang == l) return ',';
+    return '.';
+}
+
+char NumberFormat::SeparatorFromEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return SeparatorForLocale(v);
+    }
     return '.';
 }
 

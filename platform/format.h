@@ -18,6 +18,9 @@ public:
     // The separator of a locale name such as "ru_RU.UTF-8", "fr-FR" or "en_US": ',' for
     // languages that write a decimal comma, '.' otherwise (and for "C", "POSIX" or empty).
     static char SeparatorForLocale(std::string_view locale);
+    // The separator of the process's number locale as the environment names it: LC_ALL when
+    // set and not empty, else LC_NUMERIC, else LANG (the order in which they take effect).
+    static char SeparatorFromEnvironment();
 };
 
 namespace detail {

@@ -1,5 +1,6 @@
 #include "platform/localization.h"
 
+#include "platform/engine.h"
 #include "platform/log.h"
 
 #include <simdjson.h>
@@ -113,7 +114,8 @@ bool Localization::Load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path Localization::DefaultPath() {
-    return std::filesystem::path(AQ_ASSET_DIR) / "localization.json";
+    const std::filesystem::path dir = Engine::exists() ? Engine::current().assetsDir() : AQ_ASSET_DIR;
+    return dir / "localization.json";
 }
 
 void Localization::EnsureLoaded() {

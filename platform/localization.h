@@ -21,7 +21,8 @@ public:
     // not a JSON object of language objects; entries that are not texts are skipped with an error.
     static bool Load(const std::filesystem::path& file);
     static bool LoadText(std::string_view json, std::string_view origin = "text");
-    // The shipped data file (assets/localization.json of the build's source tree).
+    // The shipped data file: localization.json in the running engine's assets folder (the
+    // source tree's assets of a development build when no engine or folder is set).
     static std::filesystem::path DefaultPath();
     // Loads DefaultPath() unless something was loaded already; GetText calls it.
     static void EnsureLoaded();

@@ -9,9 +9,9 @@ std::vector<LogLine>& store() {
     static std::vector<LogLine> s;
     return s;
 }
-bool& echo() {
-    static bool e = false;
-    return e;
+std::optional<LogLevel>& echo() {
+    static std::optional<LogLevel> from = LogLevel::Warning;
+    return from;
 }
 // A long run logs without end (the crowd logs each change of direction), so memory keeps
 // only the newest lines: past the cap the oldest half is dropped at once, which keeps the
@@ -22,7 +22,7 @@ void write(LogLevel level, std::string_view text) {
     auto& s = store();
     if (s.size() >= kMaxLines) s.erase(s.begin(), s.begin() + static_cast<long>(kMaxLines / 2));
     s.push_back({level, std::string(text)});
-    if (echo()) {
+    if (echo() && level >= *echo()) {
         const char* tag = level == LogLevel::Error     ? "error: "
                           : level == LogLevel::Warning ? "warning: "
                                                        : "";
@@ -46,8 +46,8 @@ const std::vector<LogLine>& Log::lines() {
 void Log::Clear() {
     store().clear();
 }
-void Log::SetEcho(bool e) {
-    echo() = e;
+void Log::SetEcho(std::optional<LogLevel> from) {
+    echo() = from;
 }
 
 bool Log::Contains(std::string_view text, LogLevel level) {

@@ -1,5 +1,8 @@
 #pragma once
-// The engine log: information, warning and error lines, kept for tests to read.
+// The engine log: information, warning and error lines, kept for tests to read and copied to
+// standard error as they are written: warnings and errors by default, so a program never
+// fails in silence; information lines only when asked for (a program's --verbose).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +28,9 @@ public:
     static bool Contains(std::string_view text); // any level
     static int Count(std::string_view text);
     static void Clear();
-    // Copy lines to standard error as they are written (the headless runner turns it on).
-    static void SetEcho(bool echo);
+    // Lines at `from` and above are copied to standard error; nullopt copies none.
+    static void SetEcho(std::optional<LogLevel> from);
+    static void SetEcho(bool all) { SetEcho(all ? std::optional(LogLevel::Info) : std::nullopt); }
 };
 
 } // namespace aq

@@ -56,11 +56,20 @@ public:
     static bool WriteAllBytes(const std::string& path, const std::vector<uint8_t>& data);
     static bool WriteAllText(const std::string& path, const std::string& text);
     static bool Delete(const std::string& path);
+    // Creates `dir` when missing and proves it writable with a probe file. False, with `error`
+    // naming the folder and the reason, when it cannot be created or written: a program checks
+    // its data folder at start instead of losing every later write in silence.
+    static bool PrepareFolder(const std::filesystem::path& dir, std::string* error);
 };
 
 // Writes `data` to `path` through a temporary file, fsync and rename. Returns false and fills
 // `error` when anything fails; the old file is then untouched.
+// The temporary file of each write is "<file>.tmp<pid>-<n>", unique per write.
 bool atomicWrite(const std::filesystem::path& path, const void* data, size_t size,
                  std::string* error = nullptr);
+
+// Removes the temporaries that interrupted writes of `path` left beside it: those of this
+// process and of processes that are gone (a live one may be about to rename its own).
+void removeStaleTemporaries(const std::filesystem::path& path);
 
 } // namespace aq

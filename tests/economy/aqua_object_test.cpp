@@ -1,5 +1,7 @@
 #include "economy_fixture.h"
 
+#include "platform/saturate.h"
+
 using namespace aq;
 using namespace aq::test;
 
@@ -48,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UpgradeCase{"plant", false, 10, 1.25f, 12, 15, 15},
                       UpgradeCase{"a reload raises the plant's yield", false, 9, 1.25f, 11, 13, 14},
                       UpgradeCase{"fish with factor 1.5", true, 10, 1.5f, 30, 90, 90},
-                      UpgradeCase{"plant with factor 1.5", false, 10, 1.5f, 15, 22, 22}),
+                      UpgradeCase{"plant with factor 1.5", false, 10, 1.5f, 15, 22, 22},
+                      UpgradeCase{"a yield past the range stays at the maximum", true, 1500000000, 1.25f,
+                                  kIntMax, kIntMax, kIntMax}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(EconomyTest, EachUpgradeRaisesTheNeedAndKeepsTheBonusRates) {

@@ -62,6 +62,30 @@ TEST(Catalogue, BadEntriesAreSkippedOrDefaultedWithAReason) {
     EXPECT_EQ(r.catalogue.items[1].title, "Moss");
 }
 
+TEST(Catalogue, FactorsThatAreNegativeNotFiniteOrHugeAreReportedAndTheDefaultKept) {
+    const char* json = R"({"locations": [0], "items": [
+        {"id": 1, "title": "Guppy", "kofPrice": -0.5, "kofPriceAlmaze": 1e39, "kofUpg": 5000,
+         "kofHunger": 2.5, "addMoneyPrem": -1, "addFoodPrem": 0.25}
+    ]})";
+    CatalogueResult r = ParseCatalogue(json);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(HasProblem(r, "catalogue entry 0: \"kofPrice\" is -0.5, it cannot be negative; 0.1 is used"));
+    EXPECT_TRUE(HasProblem(r, "catalogue entry 0: \"kofPriceAlmaze\" is 1e+39, more than 1000 is not a "
+                              "usable factor; 0.1 is used"));
+    EXPECT_TRUE(HasProblem(
+        r, "catalogue entry 0: \"kofUpg\" is 5000, more than 1000 is not a usable factor; 1.25 is used"));
+    EXPECT_TRUE(HasProblem(r, "catalogue entry 0: \"addMoneyPrem\" is -1, it cannot be negative; 0 is used"));
+    EXPECT_EQ(r.problems.size(), 4u);
+    ASSERT_EQ(r.catalogue.items.size(), 1u);
+    const CatalogueItem& it = r.catalogue.items[0];
+    EXPECT_FLOAT_EQ(it.kofPrice, 0.1f);
+    EXPECT_FLOAT_EQ(it.kofPriceAlmaze, 0.1f);
+    EXPECT_FLOAT_EQ(it.kofUpg, 1.25f);
+    EXPECT_FLOAT_EQ(it.kofHunger, 2.5f);
+    EXPECT_FLOAT_EQ(it.addMoneyPrem, 0.f);
+    EXPECT_FLOAT_EQ(it.addFoodPrem, 0.25f);
+}
+
 TEST(Catalogue, AMissingOrUnreadableFileIsAnErrorResult) {
     CatalogueResult missing = LoadCatalogue("/nonexistent/catalogue.json");
     EXPECT_FALSE(missing.ok);

@@ -1,6 +1,7 @@
 #include "economy_fixture.h"
 
 #include "platform/random.h"
+#include "platform/saturate.h"
 
 #include <memory>
 
@@ -175,6 +176,44 @@ TEST_F(EconomyTest, BalancesChangeWithoutAnInterface) {
     GameManager::AddFood(-200); // adding never refuses
     EXPECT_EQ(GameManager::money, 105);
     EXPECT_EQ(GameManager::food, -100);
+}
+
+TEST_F(EconomyTest, BalancesStopAtTheEndsOfTheRangeInsteadOfWrapping) {
+    struct Case {
+        int balance, add, want;
+    } cases[] = {
+        {1500000100, 1500000000, kIntMax},
+        {kIntMax, 1, kIntMax},
+        {-5, kIntMin, kIntMin},
+        {kIntMin, -1, kIntMin},
+        {7, -3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.balance << " + " << c.add);
+        GameManager::money = GameManager::food = GameManager::almaze = c.balance;
+        GameManager::AddMoney(c.add);
+        GameManager::AddFood(c.add);
+        GameManager::AddAlmaze(c.add);
+        EXPECT_EQ(GameManager::money, c.want);
+        EXPECT_EQ(GameManager::food, c.want);
+        EXPECT_EQ(GameManager::almaze, c.want);
+    }
+    // Taking the most negative amount cannot be negated: it adds as much as fits.
+    GameManager::money = GameManager::almaze = GameManager::food = 0;
+    EXPECT_TRUE(GameManager::GetResource(kIntMin, kIntMin, kIntMin));
+    EXPECT_EQ(GameManager::money, kIntMax);
+    EXPECT_EQ(GameManager::almaze, kIntMax);
+    EXPECT_EQ(GameManager::food, kIntMax);
+}
+
+TEST_F(EconomyTest, AHugeIncomeFillsTheBalanceToTheMaximum) {
+    MakeGame();
+    Plant(1500000000, kIntMax, 0.f, 0.5f);
+    Plant(1, kIntMax); // the food sum itself would pass the range
+    GameManager::money = 1500000100;
+    engine.Run(5.f, kFrame);
+    EXPECT_EQ(GameManager::money, kIntMax);
+    EXPECT_EQ(GameManager::food, kIntMax);
 }
 
 TEST_F(EconomyTest, FirstFrameCopiesStartingBalancesAndFindsPartners) {

@@ -60,6 +60,16 @@ TEST_F(DialogTest, FourDiamondsLeadToTheDiamondTabOfTheResourceShop) {
     EXPECT_FALSE(in->enabled()); // aquarium input rests while the resource shop is open
 }
 
+TEST_F(DialogTest, DiamondsSpentWhileTheCapacityDialogIsOpenMakeItsPurchaseARefusal) {
+    Open(5);
+    ASSERT_TRUE(Press("ButtonMaxFish"));
+    GameManager::AddAlmaze(-3); // a diamond-priced shop item bought behind the dialog
+    ASSERT_TRUE(Press("ButtonBuy", PopupTr()));
+    EXPECT_EQ(gm->maxFish, 30) << "no room is granted without payment";
+    EXPECT_EQ(GameManager::almaze, 2);
+    EXPECT_EQ(opened, "GemsShopDisabled");
+}
+
 TEST_F(DialogTest, AtTheMaximumTheCapacityDialogOnlyInforms) {
     Open(100, 50);
     ASSERT_TRUE(Press("ButtonMaxFish"));

@@ -675,4 +675,28 @@ TEST_F(OrbitTest, TheWheelZoomsAndTheDistanceEasesTowardTheDesiredOne) {
     EXPECT_NEAR(orbit->currentDistance, desired, 1e-3f);
 }
 
+TEST_F(OrbitTest, AMiddleDragWithLeftAltAndLeftControlZoomsAsTheWheelDoes) {
+    struct Case {
+        bool middle, alt, control;
+        bool zooms;
+    } cases[] = {{true, true, true, true},
+                 {false, true, true, false},
+                 {true, false, true, false},
+                 {true, true, false, false}};
+    build({0, 0, -5}, identityRotation(), [](SmoothCameraOrbit& o) { o.autoRotate = 0.f; });
+    engine.Step(kDt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "middle " << c.middle << " alt " << c.alt << " control " << c.control);
+        orbit->desiredDistance = 5.f;
+        Input& in = engine.input();
+        in.setMouseButton(2, c.middle);
+        in.setKeyDown(KeyCode::LeftAlt, c.alt);
+        in.setKeyDown(KeyCode::LeftControl, c.control);
+        in.setMouseMotion({0.f, 0.1f}); // upward, as far as one wheel notch reads
+        engine.Step(kDt);
+        EXPECT_FLOAT_EQ(orbit->desiredDistance, c.zooms ? 5.f - 0.1f * kDt * 40.f * 5.f : 5.f);
+    }
+}
+
 } // namespace

@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Bar, BarTable,
                          ::testing::Values(BarCase{"an empty aquarium", 0.f, 0, "x1", "+0/s"},
                                            BarCase{"a tie rounds to even", 0.125f, 100, "x1.12", "+112/s"},
                                            BarCase{"3.3 is truncated", 0.1f, 3, "x1.1", "+3/s"},
-                                           BarCase{"0.135 rounds up", 0.135f, 100, "x1.14", "+114/s"}),
+                                           BarCase{"0.135 rounds up", 0.135f, 100, "x1.14", "+114/s"},
+                                           BarCase{"an income past the range shows the maximum", 0.5f,
+                                                   1500000000, "x1.5", "+2147483647/s"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(InterfaceTest, TheBarShowsBalancesWithoutGroupingAndTheFishCountAgainstCapacity) {

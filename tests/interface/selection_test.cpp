@@ -145,6 +145,17 @@ TEST_F(SelectionTest, TheMergedPreviewShowsTheDoubledBonus) {
     EXPECT_EQ(TextOf("Text", Partner()), "+10%");
 }
 
+TEST_F(SelectionTest, AMergedPreviewPastTheRangeShowsTheMaximum) {
+    guppy->addMoney = 600000000; // each doubled yield fits, their sum does not
+    guppy->addFood = 600000000;
+    guppy->kofUpg = 1.5f;
+    AquaObject* a = LiveFish(2000000000, 0);
+    a->kofHunger = 1.2f;
+    LiveFish(100, 0);
+    Select(a);
+    EXPECT_EQ(TextOf("Text", Merged()), "+2147483647/s");
+}
+
 TEST_F(SelectionTest, OnlyAFishOfTheSameTitleAndLevelIsAPartner) {
     AquaObject* a = LiveFish(100, 0, 0);
     LiveFish(100, 0, 1);

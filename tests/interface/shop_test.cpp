@@ -1,5 +1,7 @@
 #include "interface_fixture.h"
 
+#include "platform/saturate.h"
+
 using namespace aq;
 using namespace aq::test;
 
@@ -77,6 +79,57 @@ TEST_F(InterfaceTest, ARestoredCounterOfZeroOrLessLeavesBasePrices) {
     }
 }
 
+TEST_F(InterfaceTest, APriceAtTheMaximumStaysThereIsShownAndIsNotBoughtOnCredit) {
+    AquaObject* pearl = PlantTemplate("Pearl", 4, 2000000000, 0.1f);
+    AquaObject* crown = PlantTemplate("Crown", 5, kIntMax, 0.1f);
+    Build(GameSetup().Plants({pearl, crown}).Money(kIntMax));
+    EXPECT_EQ(PriceOf(crown), "$2147483647   ");
+    ASSERT_TRUE(Buy(pearl));
+    EXPECT_EQ(PriceOf(pearl), "$2147483647   ") << "2.2e9 is past the range";
+    EXPECT_EQ(Item(pearl)->moneyPrice(), kIntMax);
+    EXPECT_EQ(GameManager::money, kIntMax - 2000000000);
+    EXPECT_TRUE(Buy(crown));
+    EXPECT_EQ(gm->aquas.size(), 1u) << "the balance is short of the maximum price";
+    EXPECT_EQ(GameManager::money, kIntMax - 2000000000);
+    Item(pearl)->SetData({4, 1000});
+    EXPECT_EQ(Item(pearl)->moneyPrice(), kIntMax);
+}
+
+TEST_F(InterfaceTest, ARestoredCounterGivesThePricesOfAsManyPurchasesEvenNearTheTopOfTheRange) {
+    struct Case {
+        float rate;
+        int price;
+        int clicks;
+        int want; // -1: as many growth steps one by one give
+    } cases[] = {
+        {0.1f, 100, 2, -1},       {0.1f, 100, 170, -1},       {0.1f, 100, 200, -1},
+        {0.1f, 100, 1000, -1},    {0.1f, 0, 1000, -1},        {1e-3f, 7, 30000, -1},
+        {-0.5f, 100, 300, -1},    {-2.f, 100, 7, -1},         {0.1f, 100, kIntMax, kIntMax},
+        {0.f, 100, kIntMax, 100}, {-2.f, 100, kIntMax, -100}, {-0.5f, 100, kIntMax, 0},
+        {0.1f, 0, kIntMax, 0},
+    };
+    AquaObject* fern = PlantTemplate("Fern", 4, 100, 0.1f);
+    Build(GameSetup().Plants({fern}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rate " << c.rate << " price " << c.price << " clicks " << c.clicks);
+        fern->kofPrice = c.rate;
+        fern->price = c.price;
+        fern->kofPriceAlmaze = c.rate;
+        fern->priceAlmaze = c.price;
+        int want = c.want;
+        if (want == -1) {
+            float kof = 1.f;
+            for (int i = 0; i < c.clicks; ++i) kof = kof + kof * c.rate;
+            want = SaturatedInt(kof * static_cast<float>(c.price));
+        }
+        Item(fern)->SetData({4, c.clicks});
+        EXPECT_EQ(Item(fern)->clicks, c.clicks);
+        EXPECT_EQ(Item(fern)->moneyPrice(), want);
+        EXPECT_EQ(Item(fern)->almazePrice(), want);
+    }
+}
+
 // ---- item texts --------------------------------------------------------------------------------
 
 struct IncomeCase {
@@ -118,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IncomeCase{"a bonus replaces the plain income", true, 2, 3, 0.f, 0.1f, 1.5f,
                                  "$+10%  \n\nUpgrade: $+30%  "},
                       IncomeCase{"plants have no upgrade line", false, 2, 3, 0.f, 0.f, 1.5f, "Food+2  $+3  "},
-                      IncomeCase{"plant bonus", false, 0, 0, 0.25f, 0.f, 1.5f, "Food+25%  "}),
+                      IncomeCase{"plant bonus", false, 0, 0, 0.25f, 0.f, 1.5f, "Food+25%  "},
+                      IncomeCase{"an upgraded income past the range shows the maximum", true, 0, 1500000000,
+                                 0.f, 0.f, 1.5f, "$+1500000000  \n\nUpgrade: $+2147483647  "}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(InterfaceTest, ASoonItemIsDisabledWithTheGrayGradientWhateverTheCapacity) {

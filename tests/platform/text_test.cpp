@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace aq;
 
@@ -67,6 +69,33 @@ TEST_F(TextTest, DecimalSeparatorFollowsTheDeviceNumberFormat) {
     for (const Case& c : cases) EXPECT_EQ(NumberFormat::SeparatorForLocale(c.locale), c.want) << c.locale;
 }
 
+TEST_F(TextTest, TheSeparatorIsReadFromTheLocaleTheEnvironmentNames) {
+    struct Case {
+        const char *all, *numeric, *lang;
+        char want;
+    } cases[] = {
+        {nullptr, "ru_RU.UTF-8", "en_US.UTF-8", ','},
+        {nullptr, nullptr, "fr_FR.UTF-8", ','},
+        {"en_GB.UTF-8", "de_DE.UTF-8", nullptr, '.'},
+        {"", "es_ES", "en_US", ','},
+        {nullptr, "", "C", '.'},
+        {nullptr, nullptr, nullptr, '.'},
+    };
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i)
+        if ((had[i] = std::getenv(names[i]) != nullptr)) saved[i] = std::getenv(names[i]);
+    for (const Case& c : cases) {
+        const char* values[] = {c.all, c.numeric, c.lang};
+        for (int i = 0; i < 3; ++i) values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        EXPECT_EQ(NumberFormat::SeparatorFromEnvironment(), c.want)
+            << (c.all ? c.all : "-") << " " << (c.numeric ? c.numeric : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) had[i] ? ::setenv(names[i], saved[i].c_str(), 1) : ::unsetenv(names[i]);
+}
+
 TEST_F(TextTest, AMalformedFormatIsLoggedAndShownUnfilled) {
     EXPECT_EQ(Format("{0}/{2}", 1, 2), "{0}/{2}");
     EXPECT_TRUE(Log::Contains("Format: bad format text", LogLevel::Error));
@@ -111,6 +140,22 @@ TEST_F(TextTest, BadDataIsLoggedAndLeavesEveryTextEmpty) {
     EXPECT_TRUE(Log::Contains("English key 'Shop' is not a text", LogLevel::Error));
     EXPECT_TRUE(Log::Contains("'French' is not an object", LogLevel::Error));
     EXPECT_TRUE(Log::Contains("unknown language 'Klingon'", LogLevel::Warning));
+}
+
+TEST(Assets, TextsComeFromTheEngineAssetsFolder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("aq-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "localization.json") << R"({"English": {"Shop": "Relocated shop"}})";
+    Localization::Reset();
+    {
+        EngineConfig cfg;
+        cfg.assetsDir = dir;
+        Engine engine(cfg);
+        EXPECT_EQ(Localization::DefaultPath(), dir / "localization.json");
+        EXPECT_EQ(Localization::GetText("Shop"), "Relocated shop");
+    }
+    Localization::Reset();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
