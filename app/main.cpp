@@ -1,5 +1,6 @@
-// The game's executable. The windowed build is not there yet; --headless runs the game with
-// no window at a fixed frame time.
+// The game's executable: windowed by default; --headless runs the game with no window at a
+// fixed frame time.
+#include "app/desktop_main.h"
 #include "app/headless_demo.h"
 #include "app/headless_game.h"
 #include "platform/format.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", separator,
                    "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
         ->check(CLI::IsMember({".", ","}));
+    aq::DesktopOptions desk;
+    aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
@@ -97,6 +100,15 @@ int main(int argc, char** argv) {
         g.server = o.server;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
-    if (!headless) std::cout << "The windowed build is not there yet; running the headless demo.\n";
+    if (!headless) {
+        desk.seed = o.seed;
+        desk.dataDir = o.dataDir;
+        desk.assets = o.assets;
+        desk.server = o.server;
+        desk.requestTimeout = o.requestTimeout;
+        desk.fresh = o.fresh;
+        desk.dt = o.frameTime;
+        return aq::RunDesktop(desk, std::cout, std::cerr);
+    }
     return aq::RunHeadlessDemo(o, std::cout);
 }

@@ -6,31 +6,46 @@
 #include "platform/animation.h"
 #include "platform/ui.h"
 
+#include <algorithm>
 #include <string>
 
 namespace aq {
 
 namespace {
-// Layout for a 1280 x 720 screen (origin bottom left); the renderer scales it.
+// Layout for a 720 x 1280 portrait screen (origin bottom left), a phone's proportions; the
+// renderer scales it to the window. Sprite names pick the drawn skin ("ui/...") or picture.
+constexpr float kWidth = 720.f, kHeight = 1280.f;
+
 SceneObject* Widget(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f},
                     Vector2 size = {100.f, 40.f}) {
     return CreateWidget(name, &parent, at, size);
 }
-Text* Label(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f},
-            Vector2 size = {160.f, 32.f}) {
-    return Widget(name, parent, at, size)->AddComponent<Text>();
+Text* Label(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f}, Vector2 size = {160.f, 32.f},
+            int fontSize = 24) {
+    Text* t = Widget(name, parent, at, size)->AddComponent<Text>();
+    t->fontSize = fontSize;
+    return t;
 }
 Image* Picture(const std::string& name, Transform& parent, Vector2 at = {0.f, 0.f},
-               Vector2 size = {64.f, 64.f}) {
-    return Widget(name, parent, at, size)->AddComponent<Image>();
+               Vector2 size = {64.f, 64.f}, const char* sprite = nullptr) {
+    Image* i = Widget(name, parent, at, size)->AddComponent<Image>();
+    if (sprite) i->sprite = MakeSprite(sprite);
+    return i;
+}
+Image* Skin(SceneObject* o, const char* sprite) {
+    Image* i = o->AddComponent<Image>();
+    i->sprite = MakeSprite(sprite);
+    return i;
 }
 // A button with a background image and a "Text" label child.
 Button* LabelledButton(const std::string& name, Transform& parent, Vector2 at,
-                       const std::string& caption = "", Vector2 size = {140.f, 48.f}) {
+                       const std::string& caption = "", Vector2 size = {140.f, 64.f},
+                       const char* skin = "ui/button") {
     SceneObject* o = Widget(name, parent, at, size);
-    o->AddComponent<Image>();
+    Skin(o, skin);
     Button* b = o->AddComponent<Button>();
-    Label("Text", o->transform(), {0.f, 0.f}, size)->text = caption;
+    const int font = static_cast<int>(std::min(size.y * 0.45f, 30.f));
+    Label("Text", o->transform(), {0.f, 0.f}, {size.x - 12.f, size.y - 8.f}, font)->text = caption;
     return b;
 }
 Button* OnClick(Button* b, std::function<void()> f) {
@@ -41,39 +56,41 @@ Button* OnClick(Button* b, std::function<void()> f) {
 // The small block of the merge and improvement areas and of the list tiles.
 void FillSmallBlock(SceneObject& block) {
     Transform& t = block.transform();
-    Picture("Icon", t, {0.f, 20.f});
-    Picture("IconHeart", t, {-40.f, -30.f}, {20.f, 20.f});
-    SceneObject* bar = Widget("ProgressBar", t, {0.f, -30.f}, {80.f, 12.f});
-    SceneObject* fill = Widget("Bar", bar->transform(), {0.f, 0.f}, {80.f, 12.f});
+    Picture("Icon", t, {0.f, 14.f}, {80.f, 80.f});
+    Picture("IconHeart", t, {-52.f, -38.f}, {22.f, 22.f}, "icon/heart");
+    SceneObject* bar = Widget("ProgressBar", t, {6.f, -38.f}, {90.f, 14.f});
+    Skin(bar, "ui/bar-back");
+    SceneObject* fill = Widget("Bar", bar->transform(), {0.f, 0.f}, {90.f, 14.f});
     Image* img = fill->AddComponent<Image>();
     img->type = ImageType::Filled;
     fill->AddComponent<GradientEffect>();
-    Label("Text", t, {0.f, -50.f}, {100.f, 20.f});
-    Label("Text (level)", t, {0.f, 55.f}, {100.f, 20.f});
-    SceneObject* back = Widget("Back", t, {0.f, 0.f}, {110.f, 140.f});
-    back->AddComponent<Image>();
+    Label("Text", t, {0.f, -60.f}, {120.f, 22.f}, 18);
+    Label("Text (level)", t, {0.f, 64.f}, {120.f, 22.f}, 18);
+    SceneObject* back = Widget("Back", t, {0.f, 0.f}, {130.f, 160.f});
+    Skin(back, "ui/tile");
     back->AddComponent<Button>();
     // The back plate takes the clicks but is drawn first.
     back->transform().SetAsFirstSibling();
 }
 
 SceneObject* SmallBlock(const std::string& name, Transform& parent, Vector2 at) {
-    SceneObject* o = Widget(name, parent, at, {110.f, 140.f});
+    SceneObject* o = Widget(name, parent, at, {130.f, 160.f});
     FillSmallBlock(*o);
     return o;
 }
 
 SceneObject* ItemButtonTemplate() {
     SceneObject* root = CreateTemplate("BuyButton");
-    root->AddComponent<RectTransform>()->sizeDelta = {180.f, 240.f};
+    root->AddComponent<RectTransform>()->sizeDelta = {200.f, 300.f};
     Transform& t = root->transform();
-    SceneObject* fon = Widget("Background", t, {0.f, 0.f}, {180.f, 240.f});
-    Image* fonImg = fon->AddComponent<Image>();
+    SceneObject* fon = Widget("Background", t, {0.f, 0.f}, {200.f, 300.f});
+    Image* fonImg = Skin(fon, "ui/card");
     GradientEffect* grad = fon->AddComponent<GradientEffect>();
-    Text* name = Label("Text (Name)", t, {0.f, 100.f});
-    Image* picture = Picture("Image", t, {0.f, 50.f}, {96.f, 96.f});
-    Text* income = Label("Text (Income)", t, {0.f, -20.f}, {170.f, 60.f});
-    Button* buy = LabelledButton("Button - Gradient With Shadow - Blue", t, {0.f, -90.f});
+    Text* name = Label("Text (Name)", t, {0.f, 122.f}, {188.f, 34.f}, 22);
+    Image* picture = Picture("Image", t, {0.f, 58.f}, {110.f, 96.f});
+    Text* income = Label("Text (Income)", t, {0.f, -30.f}, {188.f, 76.f}, 16);
+    Button* buy = LabelledButton("Button - Gradient With Shadow - Blue", t, {0.f, -110.f}, "", {176.f, 60.f},
+                                 "ui/button-blue");
     Text* price = buy->transform().Find("Text")->gameObject().GetComponent<Text>();
     BuyFish* b = root->AddComponent<BuyFish>();
     b->nameTmp = name;
@@ -89,71 +106,72 @@ SceneObject* ItemButtonTemplate() {
 
 SceneObject* PurchasePopupTemplate(const std::string& name) {
     SceneObject* root = CreateTemplate(name);
-    root->AddComponent<RectTransform>()->sizeDelta = {520.f, 360.f};
-    root->AddComponent<Image>();
+    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 440.f};
+    Skin(root, "ui/panel");
     Transform& t = root->transform();
-    Picture("Image", t, {0.f, 60.f}, {96.f, 96.f});
-    Label("Title", t, {0.f, 150.f}, {480.f, 40.f});
-    Label("Text", t, {0.f, -20.f}, {480.f, 80.f});
-    LabelledButton("ButtonBuy", t, {-110.f, -130.f});
-    LabelledButton("ButtonOk", t, {110.f, -130.f}, "OK");
+    Picture("Image", t, {0.f, 70.f}, {120.f, 110.f});
+    Label("Title", t, {0.f, 176.f}, {600.f, 48.f}, 32);
+    Label("Text", t, {0.f, -40.f}, {600.f, 90.f}, 24);
+    LabelledButton("ButtonBuy", t, {-150.f, -160.f}, "", {240.f, 80.f}, "ui/button-green");
+    LabelledButton("ButtonOk", t, {150.f, -160.f}, "OK", {240.f, 80.f});
     return root;
 }
 
 SceneObject* LocationPopupTemplate() {
     SceneObject* root = CreateTemplate("PoupBuyErrorLocate");
-    root->AddComponent<RectTransform>()->sizeDelta = {520.f, 300.f};
-    root->AddComponent<Image>();
+    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 360.f};
+    Skin(root, "ui/panel");
     Transform& t = root->transform();
-    Label("Text", t, {0.f, 60.f}, {480.f, 80.f});
-    LabelledButton("ButtonBuyMoney", t, {-110.f, -90.f});
-    LabelledButton("ButtonBuyAlmaze", t, {110.f, -90.f});
+    Label("Text", t, {0.f, 70.f}, {600.f, 110.f}, 26);
+    LabelledButton("ButtonBuyMoney", t, {-150.f, -110.f}, "", {240.f, 80.f});
+    LabelledButton("ButtonBuyAlmaze", t, {150.f, -110.f}, "", {240.f, 80.f}, "ui/button-blue");
     return root;
 }
 
 // The resource shop's frame with its two tab buttons; its contents belong to the offers.
 SceneObject* ResourceShopTemplate() {
     SceneObject* root = CreateTemplate("AlmazeShop");
-    root->AddComponent<RectTransform>()->sizeDelta = {900.f, 560.f};
-    root->AddComponent<Image>();
+    root->AddComponent<RectTransform>()->sizeDelta = {680.f, 980.f};
+    Skin(root, "ui/panel");
     Transform& t = root->transform();
-    LabelledButton("FreeShopDisabled", t, {-150.f, 240.f}, "Free");
-    LabelledButton("GemsShopDisabled", t, {150.f, 240.f}, "Gems");
+    LabelledButton("FreeShopDisabled", t, {-160.f, 420.f}, "Free", {260.f, 80.f});
+    LabelledButton("GemsShopDisabled", t, {160.f, 420.f}, "Gems", {260.f, 80.f}, "ui/button-blue");
     return root;
 }
 
 SceneObject* NotificationTemplate(const std::string& name) {
     SceneObject* root = CreateTemplate(name);
-    root->AddComponent<RectTransform>()->sizeDelta = {420.f, 90.f};
-    root->AddComponent<Image>();
-    Label("Title", root->transform(), {0.f, 20.f}, {400.f, 30.f});
-    Label("Message", root->transform(), {0.f, -15.f}, {400.f, 40.f});
+    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 110.f};
+    Skin(root, "ui/topbar");
+    Label("Title", root->transform(), {0.f, 26.f}, {600.f, 34.f}, 24);
+    Label("Message", root->transform(), {0.f, -18.f}, {600.f, 50.f}, 22);
     return root;
 }
 
 SceneObject* ListTileTemplate() {
     SceneObject* root = CreateTemplate("FishIcon");
-    root->AddComponent<RectTransform>()->sizeDelta = {110.f, 140.f};
+    root->AddComponent<RectTransform>()->sizeDelta = {130.f, 160.f};
     FillSmallBlock(*root);
     return root;
 }
 
 // The selected block: name, level, income, picture and the feeding bar.
 Animator* SelectedBlock(Transform& parent) {
-    SceneObject* o = Widget("Selected", parent, {0.f, 0.f}, {360.f, 160.f});
+    SceneObject* o = Widget("Selected", parent, {0.f, 0.f}, {680.f, 180.f});
     Transform& t = o->transform();
-    Label("Text (Name)", t, {40.f, 60.f}, {260.f, 30.f});
-    Label("Text (Lvl)", t, {40.f, 30.f}, {260.f, 24.f});
-    Label("Text (Income)", t, {40.f, 0.f}, {260.f, 24.f});
-    Picture("Icon", t, {-130.f, 20.f}, {80.f, 80.f});
-    SceneObject* bar = Widget("Progress Bar", t, {40.f, -50.f}, {260.f, 24.f});
+    Label("Text (Name)", t, {70.f, 56.f}, {480.f, 40.f}, 32);
+    Label("Text (Lvl)", t, {70.f, 18.f}, {480.f, 30.f}, 24);
+    Label("Text (Income)", t, {70.f, -16.f}, {480.f, 30.f}, 22);
+    Picture("Icon", t, {-250.f, 10.f}, {140.f, 130.f});
+    SceneObject* bar = Widget("Progress Bar", t, {90.f, -60.f}, {420.f, 34.f});
+    Skin(bar, "ui/bar-back");
     Transform& b = bar->transform();
-    Picture("IconGrass", b, {-145.f, 0.f}, {24.f, 24.f});
-    Picture("IconMoney", b, {-145.f, 0.f}, {24.f, 24.f});
-    Image* fill = Picture("Loading Bar", b, {0.f, 0.f}, {260.f, 24.f});
+    Picture("IconGrass", b, {-240.f, 0.f}, {40.f, 40.f}, "icon/food");
+    Picture("IconMoney", b, {-240.f, 0.f}, {40.f, 40.f}, "icon/money");
+    Image* fill = Picture("Loading Bar", b, {0.f, 0.f}, {420.f, 34.f});
     fill->type = ImageType::Filled;
-    Label("Text (ProcL)", b, {-90.f, 0.f}, {60.f, 24.f});
-    Label("Text (ProcR)", b, {90.f, 0.f}, {60.f, 24.f});
+    Label("Text (ProcL)", b, {-150.f, 0.f}, {100.f, 30.f}, 20);
+    Label("Text (ProcR)", b, {150.f, 0.f}, {100.f, 30.f}, 20);
     return o->AddComponent<Animator>();
 }
 } // namespace
@@ -166,77 +184,98 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
         };
     };
 
-    SceneObject* canvas = CreateWidget("Interface", parent, {0.f, 0.f}, {1280.f, 720.f});
+    SceneObject* canvas = CreateWidget("Interface", parent, {0.f, 0.f}, {kWidth, kHeight});
     canvas->AddComponent<Canvas>();
     Transform& root = canvas->transform();
 
-    // ---- resource bar
-    SceneObject* bar = Widget("ResourceBar", root, {640.f, 690.f}, {1280.f, 60.f});
+    // ---- resource bar: money, food, diamonds and the fish count with their icons
+    SceneObject* bar = Widget("ResourceBar", root, {360.f, 1232.f}, {704.f, 84.f});
+    Skin(bar, "ui/topbar");
     Transform& rb = bar->transform();
-    im.moneyTmp = Label("Text (Money)", rb, {-420.f, 10.f});
-    im.addMoneyTmp = Label("Text (AddMoney)", rb, {-420.f, -15.f});
-    im.addMoneyKofTmp = Label("Text (AddMoneyKof)", rb, {-300.f, -15.f}, {80.f, 24.f});
-    im.foodTmp = Label("Text (Food)", rb, {-140.f, 10.f});
-    im.addFoodTmp = Label("Text (AddFood)", rb, {-140.f, -15.f});
-    im.addFoodKofTmp = Label("Text (AddFoodKof)", rb, {-20.f, -15.f}, {80.f, 24.f});
-    im.almazeTmp = Label("Text (Almaze)", rb, {140.f, 10.f});
-    im.fishCountTmp = Label("Text (FishCount)", rb, {300.f, 10.f});
-    im.avatar = Picture("Avatar", rb, {560.f, 0.f}, {48.f, 48.f});
-    im.nameUserTmp = Label("Text (UserName)", rb, {460.f, 0.f});
-    OnClick(LabelledButton("ButtonMaxFish", rb, {390.f, 10.f}, "+", {32.f, 32.f}),
+    Picture("IconMoney", rb, {-318.f, 10.f}, {44.f, 44.f}, "icon/money");
+    im.moneyTmp = Label("Text (Money)", rb, {-236.f, 12.f}, {116.f, 34.f}, 28);
+    im.addMoneyTmp = Label("Text (AddMoney)", rb, {-252.f, -22.f}, {90.f, 24.f}, 18);
+    im.addMoneyKofTmp = Label("Text (AddMoneyKof)", rb, {-186.f, -22.f}, {50.f, 24.f}, 16);
+    Picture("IconFood", rb, {-130.f, 10.f}, {44.f, 44.f}, "icon/food");
+    im.foodTmp = Label("Text (Food)", rb, {-52.f, 12.f}, {110.f, 34.f}, 28);
+    im.addFoodTmp = Label("Text (AddFood)", rb, {-66.f, -22.f}, {84.f, 24.f}, 18);
+    im.addFoodKofTmp = Label("Text (AddFoodKof)", rb, {0.f, -22.f}, {50.f, 24.f}, 16);
+    Picture("IconAlmaze", rb, {52.f, 8.f}, {42.f, 42.f}, "icon/diamond");
+    im.almazeTmp = Label("Text (Almaze)", rb, {120.f, 10.f}, {90.f, 34.f}, 28);
+    Picture("IconFishCount", rb, {186.f, 8.f}, {46.f, 40.f}, "icon/fish");
+    im.fishCountTmp = Label("Text (FishCount)", rb, {254.f, 10.f}, {96.f, 34.f}, 24);
+    OnClick(LabelledButton("ButtonMaxFish", rb, {320.f, 10.f}, "+", {52.f, 52.f}, "ui/button-green"),
             call(&InterfaceManager::MaxFishBuyOpen));
+    im.avatar = Picture("Avatar", root, {40.f, 1160.f}, {48.f, 48.f});
+    im.nameUserTmp = Label("Text (UserName)", root, {170.f, 1160.f}, {200.f, 30.f}, 20);
 
-    // ---- shop
-    SceneObject* shop = Widget("Shop", root, {640.f, 300.f}, {1200.f, 560.f});
-    shop->AddComponent<Image>();
+    // ---- shop: a row of fish and a row of plants, each clipped to its strip
+    SceneObject* shop = Widget("Shop", root, {360.f, 650.f}, {700.f, 1000.f});
+    Skin(shop, "ui/panel");
     im.shopGO = shop;
-    im.contentShopFish =
-        &Widget("ContentFish", shop->transform(), {0.f, 130.f}, {1200.f, 250.f})->transform();
-    im.contentShopGrass =
-        &Widget("ContentGrass", shop->transform(), {0.f, -130.f}, {1200.f, 250.f})->transform();
-    im.offStartShop = {-500.f, 0.f};
-    im.distShop = 200.f;
+    // Each row scrolls sideways inside its own view on the panel.
+    auto row = [&](const char* view, const char* content, float y) {
+        SceneObject* v = Widget(view, shop->transform(), {0.f, y}, {680.f, 320.f});
+        SceneObject* c = Widget(content, shop->transform(), {0.f, y}, {680.f, 320.f});
+        ScrollRect* s = shop->AddComponent<ScrollRect>();
+        s->vertical = false;
+        s->viewport = v->GetComponent<RectTransform>();
+        s->content = c->GetComponent<RectTransform>();
+        return &c->transform();
+    };
+    im.contentShopFish = row("FishView", "ContentFish", 200.f);
+    im.contentShopGrass = row("GrassView", "ContentGrass", -200.f);
+    im.offStartShop = {-225.f, 0.f};
+    im.distShop = 220.f;
     im.buyButtGO = ItemButtonTemplate();
-    OnClick(LabelledButton("ButtonShopClose", shop->transform(), {570.f, 250.f}, "X", {48.f, 48.f}), [self] {
-        if (InterfaceManager* m = self.get()) m->CloseAllWin(true);
-    });
-    OnClick(LabelledButton("ButtonShop", root, {1200.f, 60.f}, "Shop"), [self] {
+    OnClick(LabelledButton("ButtonShopClose", shop->transform(), {300.f, 450.f}, "X", {72.f, 72.f},
+                           "ui/button-red"),
+            [self] {
+                if (InterfaceManager* m = self.get()) m->CloseAllWin(true);
+            });
+    OnClick(LabelledButton("ButtonShop", root, {610.f, 78.f}, "Shop", {184.f, 96.f}), [self] {
         InterfaceManager* m = self.get();
         if (!m) return;
         m->CloseAllWin(true);
         if (SceneObject* s = m->shopGO.get()) s->SetActive(true);
     });
 
-    // ---- selection panel
-    SceneObject* select = Widget("SelectWindow", root, {220.f, 110.f}, {400.f, 180.f});
-    select->AddComponent<Image>();
+    // ---- selection panel: above the bottom buttons, the fed bar and level in view
+    SceneObject* select = Widget("SelectWindow", root, {360.f, 270.f}, {700.f, 200.f});
+    Skin(select, "ui/panel");
     im.selectWindow = select;
     im.selectMotor = SelectedBlock(select->transform());
 
-    SceneObject* upgrade = Widget("UpgradeWindows", root, {640.f, 130.f}, {400.f, 200.f});
+    SceneObject* upgrade = Widget("UpgradeWindows", root, {360.f, 560.f}, {560.f, 300.f});
+    Skin(upgrade, "ui/panel");
     im.upgradeWindows = upgrade;
-    im.select2 = SmallBlock("Select2", upgrade->transform(), {-130.f, 0.f})->AddComponent<Animator>();
-    im.upgSelect = SmallBlock("UpgSelect", upgrade->transform(), {130.f, 0.f})->AddComponent<Animator>();
-    OnClick(LabelledButton("ButtonUpgrade", upgrade->transform(), {0.f, -80.f}, "Merge"),
+    im.select2 = SmallBlock("Select2", upgrade->transform(), {-150.f, 20.f})->AddComponent<Animator>();
+    im.upgSelect = SmallBlock("UpgSelect", upgrade->transform(), {150.f, 20.f})->AddComponent<Animator>();
+    OnClick(LabelledButton("ButtonUpgrade", upgrade->transform(), {0.f, -100.f}, "Merge", {200.f, 72.f},
+                           "ui/button-green"),
             call(&InterfaceManager::UpgradeFish));
-    OnClick(LabelledButton("ButtonSelect2", upgrade->transform(), {-130.f, 90.f}, "Partner", {100.f, 32.f}),
+    OnClick(LabelledButton("ButtonSelect2", upgrade->transform(), {-150.f, 125.f}, "Partner", {150.f, 44.f},
+                           "ui/button-blue"),
             call(&InterfaceManager::Select2Select));
 
-    SceneObject* grass = Widget("UpgradeGrassWindows", root, {640.f, 130.f}, {300.f, 200.f});
+    SceneObject* grass = Widget("UpgradeGrassWindows", root, {360.f, 560.f}, {340.f, 300.f});
+    Skin(grass, "ui/panel");
     im.upgradeGrassWindows = grass;
     im.upgGrassSelect =
-        SmallBlock("UpgGrassSelect", grass->transform(), {0.f, 10.f})->AddComponent<Animator>();
-    OnClick(LabelledButton("ButtonImprove", grass->transform(), {0.f, -80.f}, "Improve"),
+        SmallBlock("UpgGrassSelect", grass->transform(), {0.f, 30.f})->AddComponent<Animator>();
+    OnClick(LabelledButton("ButtonImprove", grass->transform(), {0.f, -100.f}, "Improve", {200.f, 72.f},
+                           "ui/button-green"),
             call(&InterfaceManager::UpgradeFish));
 
-    SceneObject* buttons = Widget("SelectButtWindow", root, {220.f, 230.f}, {400.f, 50.f});
+    SceneObject* buttons = Widget("SelectButtWindow", root, {360.f, 412.f}, {700.f, 76.f});
     im.selectButtWindow = buttons;
     Transform& bt = buttons->transform();
-    OnClick(LabelledButton("ButtonClose", bt, {170.f, 0.f}, "X", {48.f, 48.f}), [self] {
+    OnClick(LabelledButton("ButtonClose", bt, {306.f, 0.f}, "X", {76.f, 76.f}, "ui/button-red"), [self] {
         if (InterfaceManager* m = self.get()) m->CloseAllWin(true);
     });
-    Button* rotLeft = LabelledButton("ButtonRotLeft", bt, {-170.f, 0.f}, "<", {48.f, 48.f});
-    Button* rotRight = LabelledButton("ButtonRotRight", bt, {-110.f, 0.f}, ">", {48.f, 48.f});
+    Button* rotLeft = LabelledButton("ButtonRotLeft", bt, {-306.f, 0.f}, "<", {76.f, 76.f}, "ui/button-blue");
+    Button* rotRight =
+        LabelledButton("ButtonRotRight", bt, {-216.f, 0.f}, ">", {76.f, 76.f}, "ui/button-blue");
     OnClick(rotLeft, [self] {
         if (InterfaceManager* m = self.get()) m->ClickRot(-45.f);
     });
@@ -245,10 +284,13 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     });
     im.buttsRot = {&rotLeft->gameObject(), &rotRight->gameObject()};
 
-    Button* eat = LabelledButton("EatButt", root, {470.f, 60.f}, "", {120.f, 60.f});
-    eat->transform().Find("Text")->gameObject().name = "Text (Inc)";
-    Picture("Food", eat->transform(), {-40.f, 0.f}, {28.f, 28.f});
-    Picture("Money", eat->transform(), {-40.f, 0.f}, {28.f, 28.f});
+    Button* eat = LabelledButton("EatButt", root, {360.f, 78.f}, "", {200.f, 96.f}, "ui/button-green");
+    Transform* eatText = eat->transform().Find("Text");
+    eatText->gameObject().name = "Text (Inc)";
+    eatText->gameObject().GetComponent<RectTransform>()->setAnchoredPosition({24.f, 0.f});
+    eatText->gameObject().GetComponent<RectTransform>()->sizeDelta = {130.f, 80.f};
+    Picture("Food", eat->transform(), {-62.f, 0.f}, {52.f, 52.f}, "icon/food");
+    Picture("Money", eat->transform(), {-62.f, 0.f}, {52.f, 52.f}, "icon/money");
     OnClick(eat, [self] {
         if (InterfaceManager* m = self.get())
             if (InputManager* in = m->managerIn.get()) in->Nourish();
@@ -256,18 +298,22 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.eatButt = &eat->gameObject();
 
     // ---- aquarium list
-    SceneObject* list = Widget("ListAqua", root, {640.f, 360.f}, {1200.f, 520.f});
-    list->AddComponent<Image>();
+    SceneObject* list = Widget("ListAqua", root, {360.f, 650.f}, {700.f, 1000.f});
+    Skin(list, "ui/panel");
     im.fishListGO = list;
     Transform& lt = list->transform();
-    SceneObject* groups = Widget("Groups", lt, {0.f, 120.f}, {1100.f, 170.f});
+    SceneObject* groups = Widget("Groups", lt, {0.f, 250.f}, {600.f, 200.f});
     im.scroll = groups->AddComponent<ScrollRect>();
-    SceneObject* groupContent = Widget("GroupContent", groups->transform(), {0.f, 0.f}, {1100.f, 170.f});
+    im.scroll->vertical = false;
+    SceneObject* groupContent = Widget("GroupContent", groups->transform(), {0.f, 0.f}, {600.f, 200.f});
+    groupContent->AddComponent<LayoutGroup>();
     im.scroll->content = groupContent->GetComponent<RectTransform>();
     im.fishGroupTr = &groupContent->transform();
-    SceneObject* members = Widget("Members", lt, {0.f, -110.f}, {1100.f, 170.f});
+    SceneObject* members = Widget("Members", lt, {0.f, -50.f}, {600.f, 200.f});
     im.scrollList = members->AddComponent<ScrollRect>();
-    SceneObject* memberContent = Widget("MemberContent", members->transform(), {0.f, 0.f}, {1100.f, 170.f});
+    im.scrollList->vertical = false;
+    SceneObject* memberContent = Widget("MemberContent", members->transform(), {0.f, 0.f}, {600.f, 200.f});
+    memberContent->AddComponent<LayoutGroup>();
     im.scrollList->content = memberContent->GetComponent<RectTransform>();
     im.fishListTr = &memberContent->transform();
     im.fishIconPref = ListTileTemplate();
@@ -281,35 +327,37 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
                 m->ListScroll(step);
         };
     };
-    OnClick(LabelledButton("ButtonGroupsLeft", lt, {-575.f, 120.f}, "<", {40.f, 40.f}),
+    OnClick(LabelledButton("ButtonGroupsLeft", lt, {-322.f, 250.f}, "<", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(false, -0.2f));
-    OnClick(LabelledButton("ButtonGroupsRight", lt, {575.f, 120.f}, ">", {40.f, 40.f}),
+    OnClick(LabelledButton("ButtonGroupsRight", lt, {322.f, 250.f}, ">", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(false, 0.2f));
-    OnClick(LabelledButton("ButtonMembersLeft", lt, {-575.f, -110.f}, "<", {40.f, 40.f}),
+    OnClick(LabelledButton("ButtonMembersLeft", lt, {-322.f, -50.f}, "<", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(true, -0.2f));
-    OnClick(LabelledButton("ButtonMembersRight", lt, {575.f, -110.f}, ">", {40.f, 40.f}),
+    OnClick(LabelledButton("ButtonMembersRight", lt, {322.f, -50.f}, ">", {48.f, 96.f}, "ui/button-blue"),
             scrollBy(true, 0.2f));
-    OnClick(LabelledButton("ButtonListClose", lt, {570.f, 235.f}, "X", {48.f, 48.f}), [self] {
-        if (InterfaceManager* m = self.get()) m->ListAqua(false);
-    });
+    OnClick(LabelledButton("ButtonListClose", lt, {300.f, 450.f}, "X", {72.f, 72.f}, "ui/button-red"),
+            [self] {
+                if (InterfaceManager* m = self.get()) m->ListAqua(false);
+            });
     auto filter = [&](const std::string& name, Vector2 at, void (InterfaceManager::*op)(bool)) {
-        SceneObject* o = Widget(name, lt, at, {140.f, 40.f});
-        o->AddComponent<Image>();
-        Label("Text", o->transform(), {0.f, 0.f}, {140.f, 40.f});
+        SceneObject* o = Widget(name, lt, at, {200.f, 64.f});
+        Skin(o, "ui/tile");
+        Label("Text", o->transform(), {20.f, 0.f}, {150.f, 56.f}, 22);
         Toggle* t = o->AddComponent<Toggle>();
         t->SetIsOnWithoutNotify(true);
         t->onValueChanged.AddListener([self, op](bool on) {
             if (InterfaceManager* m = self.get()) (m->*op)(on);
         });
     };
-    filter("ToggleFish", {-480.f, 235.f}, &InterfaceManager::ListAqFiltrFish);
-    filter("ToggleObjects", {-320.f, 235.f}, &InterfaceManager::ListAqFiltrObject);
-    OnClick(LabelledButton("ButtonList", root, {1200.f, 120.f}, "List"), [self] {
-        if (InterfaceManager* m = self.get()) m->ListAqua(true);
-    });
+    filter("ToggleFish", {-230.f, 450.f}, &InterfaceManager::ListAqFiltrFish);
+    filter("ToggleObjects", {-10.f, 450.f}, &InterfaceManager::ListAqFiltrObject);
+    OnClick(LabelledButton("ButtonList", root, {110.f, 78.f}, "List", {184.f, 96.f}, "ui/button-blue"),
+            [self] {
+                if (InterfaceManager* m = self.get()) m->ListAqua(true);
+            });
 
     // ---- popups and notifications (last, so they draw on top)
-    SceneObject* popups = Widget("Popups", root, {640.f, 360.f}, {1280.f, 720.f});
+    SceneObject* popups = Widget("Popups", root, {kWidth * 0.5f, kHeight * 0.5f}, {kWidth, kHeight});
     PopupOpener* opener = popups->AddComponent<PopupOpener>();
     opener->parent = &popups->transform();
     im.popupOpener = opener;
@@ -317,7 +365,7 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.poupBuyError = PurchasePopupTemplate("PoupBuyError");
     im.poupBuyErrorLocate = LocationPopupTemplate();
     im.almazeShop = ResourceShopTemplate();
-    SceneObject* notes = Widget("Notifications", root, {1040.f, 600.f}, {420.f, 90.f});
+    SceneObject* notes = Widget("Notifications", root, {360.f, 1100.f}, {640.f, 110.f});
     NotificationLauncher* launcher = notes->AddComponent<NotificationLauncher>();
     launcher->parent = &notes->transform();
     im.notification = launcher;

@@ -6,6 +6,8 @@
 #include "platform/log.h"
 #include "platform/time.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,6 +153,96 @@ void ScrollRect::setVerticalNormalizedPosition(float v) {
     if (c == pos_.y) return;
     pos_.y = c;
     onValueChanged.Invoke(pos_);
+}
+
+Rect ScrollRect::viewRect() const {
+    if (RectTransform* v = viewport.get()) return v->screenRect();
+    if (RectTransform* own = GetComponent<RectTransform>()) return own->screenRect();
+    return {};
+}
+
+bool ScrollRect::contentBounds(Rect& out) const {
+    RectTransform* c = content.get();
+    if (!c) return false;
+    bool any = false;
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    for (Transform* t : c->transform().children()) {
+        if (!t->gameObject().activeSelf()) continue;
+        RectTransform* rt = t->gameObject().GetComponent<RectTransform>();
+        if (!rt) continue;
+        Rect r = rt->screenRect();
+        x0 = any ? std::min(x0, r.x) : r.x;
+        y0 = any ? std::min(y0, r.y) : r.y;
+        x1 = any ? std::max(x1, r.x + r.width) : r.x + r.width;
+        y1 = any ? std::max(y1, r.y + r.height) : r.y + r.height;
+        any = true;
+    }
+    out = {x0, y0, x1 - x0, y1 - y0};
+    return any;
+}
+
+void ScrollRect::PlaceContent() {
+    Rect b;
+    if (!contentBounds(b)) return;
+    const Rect v = viewRect();
+    Vector3 shift(0.f);
+    // Where the children's near edge should be for the position; centred when they fit.
+    auto target = [](float viewStart, float viewSize, float size, float pos) {
+        return size <= viewSize ? viewStart + (viewSize - size) * 0.5f : viewStart - pos * (size - viewSize);
+    };
+    if (horizontal) shift.x = target(v.x, v.width, b.width, pos_.x) - b.x;
+    if (vertical) shift.y = target(v.y, v.height, b.height, pos_.y) - b.y;
+    if (shift.x == 0.f && shift.y == 0.f) return;
+    Transform& t = content->transform();
+    t.localPosition += shift; // the content's parents are unscaled widgets
+    t.hasChanged = true;
+}
+
+void ScrollRect::Update() {
+    Rect b;
+    if (!contentBounds(b)) return;
+    const Rect v = viewRect();
+    const float spanX = b.width - v.width, spanY = b.height - v.height;
+    // A finger that began in the view drags its content along.
+    const std::vector<Touch>& touches = Input::touches();
+    if (dragFinger_ < 0 && touches.size() == 1 && touches[0].phase == TouchPhase::Began &&
+        v.Contains(touches[0].position))
+        dragFinger_ = touches[0].fingerId;
+    bool held = false;
+    for (const Touch& t : touches) {
+        if (t.fingerId != dragFinger_) continue;
+        held = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+        if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Ended) {
+            if (horizontal && spanX > 0.f)
+                setHorizontalNormalizedPosition(pos_.x - t.deltaPosition.x / spanX);
+            if (vertical && spanY > 0.f) setVerticalNormalizedPosition(pos_.y - t.deltaPosition.y / spanY);
+        }
+    }
+    if (!held) dragFinger_ = -1;
+    const float wheel = Input::mouseScrollDelta();
+    if (wheel != 0.f && v.Contains(Input::mousePosition())) {
+        if (vertical && spanY > 0.f)
+            setVerticalNormalizedPosition(pos_.y + wheel * scrollSensitivity);
+        else if (horizontal && spanX > 0.f)
+            setHorizontalNormalizedPosition(pos_.x - wheel * scrollSensitivity);
+    }
+}
+
+void LayoutGroup::Arrange() {
+    float at = padding;
+    RectTransform* own = GetComponent<RectTransform>();
+    const Vector2 size = own ? own->sizeDelta : Vector2(0.f);
+    for (Transform* t : transform().children()) {
+        if (!t->gameObject().activeSelf()) continue;
+        RectTransform* rt = t->gameObject().GetComponent<RectTransform>();
+        if (!rt) continue;
+        const Vector3 s = t->localScale;
+        const float w = rt->sizeDelta.x * std::fabs(s.x), h = rt->sizeDelta.y * std::fabs(s.y);
+        Vector2 p = vertical ? Vector2(0.f, size.y * 0.5f - at - h * 0.5f)
+                             : Vector2(-size.x * 0.5f + at + w * 0.5f, 0.f);
+        if (rt->anchoredPosition() != p) rt->setAnchoredPosition(p);
+        at += (vertical ? h : w) + spacing;
+    }
 }
 
 void OptionSelector::setIndex(int i) {
@@ -311,12 +403,24 @@ bool hitsAny(Vector2 p) {
 }
 } // namespace
 
+namespace {
+// Scrolled content is seen only through its view: a point outside the view misses it.
+bool ClippedAway(const Graphic& g, Vector2 p, const std::vector<ScrollRect*>& views) {
+    for (const ScrollRect* v : views) {
+        const RectTransform* c = v->content.get();
+        if (c && g.transform().IsChildOf(&c->transform()) && !v->viewRect().Contains(p)) return true;
+    }
+    return false;
+}
+} // namespace
+
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 p) {
     std::vector<Graphic*> order = drawOrder();
+    std::vector<ScrollRect*> views = Engine::current().FindObjectsOfType<ScrollRect>();
     std::vector<Graphic*> out;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto* rt = (*it)->GetComponent<RectTransform>();
-        if (rt && rt->screenRect().Contains(p)) out.push_back(*it);
+        if (rt && rt->screenRect().Contains(p) && !ClippedAway(**it, p, views)) out.push_back(*it);
     }
     return out;
 }
@@ -353,9 +457,11 @@ void EventSystem::Update() {
         if (t.phase == TouchPhase::Began && pressedFinger_ < 0) {
             pressed_ = SelectableAt(t.position);
             pressedFinger_ = t.fingerId;
+            pressedAt_ = t.position;
         } else if (t.fingerId == pressedFinger_ && t.phase == TouchPhase::Ended) {
             Selectable* s = pressed_.get();
-            if (s && SelectableAt(t.position) == s) s->Press();
+            const bool dragged = glm::length(pressedAt_ - t.position) > kDragThreshold;
+            if (s && !dragged && SelectableAt(t.position) == s) s->Press();
             pressed_ = nullptr;
             pressedFinger_ = -1;
         } else if (t.fingerId == pressedFinger_ && t.phase == TouchPhase::Canceled) {

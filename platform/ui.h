@@ -9,7 +9,8 @@
 //   [layout]      Rect, Canvas, RectTransform, CreateWidget, FindDeep
 //   [graphics]    Graphic, Text, Image, GradientEffect
 //   [events]      UIEvent
-//   [controls]    Selectable, Button, Toggle, Slider, Dropdown, ScrollRect, OptionSelector
+//   [controls]    Selectable, Button, Toggle, Slider, Dropdown, ScrollRect, LayoutGroup,
+//                 OptionSelector
 //   [windows]     Popup, PopupOpener, Notification, NotificationLauncher
 //   [pointer]     EventSystem (pointer-over-widget test, clicks from input)
 #include "platform/math.h"
@@ -241,22 +242,51 @@ private:
 };
 
 // A scroll view. Normalised positions are kept in [0, 1] by the view itself (0 = left or
-// bottom); onValueChanged gets (horizontal, vertical) after a change.
+// bottom); onValueChanged gets (horizontal, vertical) after a change. At the end of every frame
+// the view moves `content` so that its active children's bounds show through `viewport` (this
+// object's own rect when unset) at the current position: left (or bottom) edges meet at 0,
+// right (or top) edges at 1, centred when they fit. A finger dragged inside the viewport, or the
+// wheel with the pointer over it, scrolls.
 class ScrollRect : public Component {
     AQ_COMPONENT(ScrollRect)
 public:
     Ref<RectTransform> content;
+    Ref<RectTransform> viewport;
     bool horizontal = true;
     bool vertical = true;
+    float scrollSensitivity = 0.1f; // of the whole range per wheel notch
     UIEvent<Vector2> onValueChanged;
 
     float horizontalNormalizedPosition() const { return pos_.x; }
     void setHorizontalNormalizedPosition(float v);
     float verticalNormalizedPosition() const { return pos_.y; }
     void setVerticalNormalizedPosition(float v);
+    Rect viewRect() const;
+    // Moves the content to the current position now.
+    void PlaceContent();
+
+protected:
+    void Update() override;
+    void LateUpdate() override { PlaceContent(); }
 
 private:
+    bool contentBounds(Rect& out) const;
     Vector2 pos_{0.f, 1.f};
+    int dragFinger_ = -1;
+};
+
+// Lays out its active children in sibling order along a row (or a column, top down), `spacing`
+// apart and `padding` from its start edge, at the end of every frame.
+class LayoutGroup : public Component {
+    AQ_COMPONENT(LayoutGroup)
+public:
+    bool vertical = false;
+    float spacing = 10.f;
+    float padding = 10.f;
+    void Arrange();
+
+protected:
+    void LateUpdate() override { Arrange(); }
 };
 
 // Looping option selector: previous and next wrap around. onValueChanged is raised only on a
@@ -371,6 +401,9 @@ public:
     static Selectable* SelectableAt(Vector2 screenPoint);
     // Driver: a click at `screenPoint`; true when it reached an interactable control.
     static bool Click(Vector2 screenPoint);
+    // A press that travels further than this (pixels) before its release is a drag (a scroll of
+    // a list), not a click.
+    static constexpr float kDragThreshold = 16.f;
 
 protected:
     void Update() override;
@@ -378,6 +411,7 @@ protected:
 private:
     Ref<Selectable> pressed_;
     int pressedFinger_ = -1;
+    Vector2 pressedAt_{0.f};
     bool mouseWasDown_ = false;
 };
 

@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
   libcurl4-openssl-dev libcpp-httplib-dev
-  libsdl2-dev
   fonts-dejavu-core
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth
   clang libclang-rt-14-dev
 )
 

@@ -22,7 +22,6 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         std::map<std::string, std::set<std::string>> t;
         t["platform"] = {};
         t["platform/backend-sdl"] = {"platform"};
-        t["platform/audio_sdl"] = {"platform"};
         t["records"] = {};
         t["economy"] = {"records", "platform"};
         t["aquarium"] = {"economy", "records", "platform"};
@@ -37,7 +36,6 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
         t["content"] = all;
         all.insert("content");
         all.insert("platform/backend-sdl");
-        all.insert("platform/audio_sdl");
         t["app"] = all;
         t["tools"] = all;
         t["server"] = {"records"};

@@ -1,8 +1,8 @@
 // Mixers, the synthesised sounds and the SDL output (on SDL's silent "dummy" driver, so no
 // sound card is needed).
 #include "platform/audio.h"
-#include "platform/audio_sdl/audio_sdl.h"
-#include "platform/audio_sdl/synth.h"
+#include "platform/backend-sdl/audio_sdl.h"
+#include "platform/backend-sdl/synth.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace aq;
 
 namespace {
@@ -282,6 +286,51 @@ TEST_F(UiTest, TapsClickTheTopmostControlAndCoveredOrMissedButtonsStayQuiet) {
     in.setMouseButton(0, false);
     engine.Step(0.02f);
     EXPECT_EQ(clicks, 3);
+}
+
+} // namespace
+
+namespace {
+
+// A row of five 100-pixel buttons in a 200-pixel view: only two show at a time.
+TEST_F(UiTest, AScrollViewShowsItsContentThroughItsViewAndADragScrollsWithoutClicking) {
+    CreateWidget("EventSystem", nullptr)->AddComponent<EventSystem>();
+    SceneObject* view = panel("View", canvas(), {300, 100}, {200, 100});
+    SceneObject* content = CreateWidget("Content", &view->transform(), {0, 0}, {200, 100});
+    content->AddComponent<LayoutGroup>()->padding = 0.f;
+    content->GetComponent<LayoutGroup>()->spacing = 0.f;
+    std::vector<int> clicks(5, 0);
+    for (int i = 0; i < 5; ++i) {
+        SceneObject* b = panel("Item" + std::to_string(i), &content->transform(), {0, 0}, {100, 100});
+        b->AddComponent<Button>()->onClick.AddListener([&clicks, i] { ++clicks[static_cast<size_t>(i)]; });
+    }
+    auto* scroll = view->AddComponent<ScrollRect>();
+    scroll->vertical = false;
+    scroll->content = content->GetComponent<RectTransform>();
+    engine.Step(0.02f); // laid out and placed at the left end
+    engine.Step(0.02f);
+
+    struct Case {
+        float position;
+        int leftItem; // the item under the view's left half
+    };
+    for (Case c : {Case{0.f, 0}, Case{1.f, 3}, Case{0.5f, 1}}) {
+        scroll->setHorizontalNormalizedPosition(c.position);
+        scroll->PlaceContent();
+        std::fill(clicks.begin(), clicks.end(), 0);
+        EXPECT_TRUE(EventSystem::Click({210, 100})) << c.position;
+        EXPECT_EQ(clicks[static_cast<size_t>(c.leftItem)], 1) << c.position;
+    }
+    // An item scrolled out of the view takes no click where it would be.
+    scroll->setHorizontalNormalizedPosition(0.f);
+    scroll->PlaceContent();
+    EXPECT_FALSE(EventSystem::Click({450, 100}));
+
+    // Dragging 150 pixels to the left scrolls half the range (300 pixels) and presses nothing.
+    std::fill(clicks.begin(), clicks.end(), 0);
+    TouchGestures::Play(engine, TouchGestures::Drag({350, 100}, {200, 100}, 5), 0.02f);
+    EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 0.5f, 1e-4f);
+    EXPECT_EQ(std::count(clicks.begin(), clicks.end(), 1), 0);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The desktop build's sound: SDL audio playing the synthesised music bed and cues through the
 // process's mixers. Installed as the Audio output while it lives.
 #include "platform/audio.h"
-#include "platform/audio_sdl/synth.h"
+#include "platform/backend-sdl/synth.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/audio_sdl/synth.h"
+#include "platform/backend-sdl/synth.h"
 
 #include <cmath>
 

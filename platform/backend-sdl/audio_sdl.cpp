@@ -1,4 +1,4 @@
-#include "platform/audio_sdl/audio_sdl.h"
+#include "platform/backend-sdl/audio_sdl.h"
 
 #include "platform/log.h"
 

@@ -1,0 +1,56 @@
+#pragma once
+// What a renderer draws of a scene, as data on scene objects. Headless nothing reads it; the
+// windowed backend walks the loaded scenes and draws every active MeshRenderer, the ground
+// colliders as sand, the particle systems as bubbles, under the look of the scene's water.
+//
+// Meshes are generated in code from a shape and a few numbers, so a scene needs no model
+// files: a designer picks a shape, colours and a size.
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+#include <string_view>
+
+namespace aq {
+
+enum class MeshShape {
+    Box,
+    Sphere,
+    Rock,    // a lumpy sphere, flattened; `variant` picks the lumps
+    Swimmer, // a streamlined body along +Z with a tail fin and side fins; the tail beats
+    Blades,  // a tuft of blades rising along +Y; they sway
+    Shell,   // a ribbed half dome
+};
+
+class MeshRenderer : public Component {
+    AQ_COMPONENT(MeshRenderer)
+public:
+    MeshShape shape = MeshShape::Box;
+    Color color = Color::white;  // main colour
+    Color accent = Color::white; // fins, tips, stripes
+    Vector3 size{1.f};           // local extent of the mesh before the transform's scale
+    Vector3 offset{0.f};         // local offset of the mesh from the object's origin
+    int variant = 0;             // picks among shapes of a kind (rock lumps, blade count)
+    float motion = 1.f;          // strength of the shape's own motion (tail beat, sway)
+    bool castShadow = true;      // a soft blob on the ground below
+    bool highlighted = false;    // drawn with a pulsing rim (the selection)
+};
+
+// The water of a scene: the tank's inner box (centred on this object, resting on y = 0 of
+// it), tints and fog. The first active one in the loaded scenes sets the look.
+class WaterLook : public Component {
+    AQ_COMPONENT(WaterLook)
+public:
+    Vector3 tankSize{24.f, 12.f, 16.f};
+    Color shallow{0.32f, 0.72f, 0.86f, 1.f}; // water colour near the surface
+    Color deep{0.03f, 0.16f, 0.32f, 1.f};    // water colour at the floor and in the distance
+    Color sand{0.86f, 0.76f, 0.55f, 1.f};
+    Color sandDark{0.62f, 0.50f, 0.33f, 1.f};
+    float fogDensity = 0.035f; // per unit of distance
+    float causticStrength = 0.6f;
+};
+
+// A stable, pleasant colour for a name (an item kind, a sprite), the same in every run and in
+// every view that shows the thing: the icon in the interface and the mesh in the scene.
+Color NameColor(std::string_view name);
+
+} // namespace aq

@@ -1,0 +1,223 @@
+// The windowed game started under Xvfb and driven by its test script: what it draws, what a
+// click on the shop button changes, and what it says without a display.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kLayoutW = 720.f, kLayoutH = 1280.f;
+// The margins beside the portrait view are cleared to this colour.
+constexpr std::array<int, 3> kClear{4, 8, 15};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
+    explicit Picture(const fs::path& file) {
+        int n = 0;
+        px.reset(stbi_load(file.string().c_str(), &w, &h, &n, 3));
+    }
+    // The pixel at a point of the portrait layout (origin bottom left), as the window maps it.
+    const unsigned char* At(float lx, float ly) const {
+        const float s = std::min(static_cast<float>(w) / kLayoutW, static_cast<float>(h) / kLayoutH);
+        const float ox = (static_cast<float>(w) - kLayoutW * s) * 0.5f,
+                    oy = (static_cast<float>(h) - kLayoutH * s) * 0.5f;
+        int x = static_cast<int>(ox + lx * s), y = static_cast<int>(oy + (kLayoutH - ly) * s);
+        return px.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    }
+    // How many sampled points of a layout rectangle are not the clear colour.
+    int NotClear(float x0, float y0, float x1, float y1) const {
+        int n = 0;
+        for (float y = y0; y < y1; y += (y1 - y0) / 10.f)
+            for (float x = x0; x < x1; x += (x1 - x0) / 10.f) {
+                const unsigned char* p = At(x, y);
+                if (std::abs(p[0] - kClear[0]) + std::abs(p[1] - kClear[1]) + std::abs(p[2] - kClear[2]) > 12)
+                    ++n;
+            }
+        return n;
+    }
+    // Mean absolute difference per channel to another picture over a layout rectangle.
+    double Difference(const Picture& o, float x0, float y0, float x1, float y1) const {
+        double sum = 0;
+        int n = 0;
+        for (float y = y0; y < y1; y += 4.f)
+            for (float x = x0; x < x1; x += 4.f, ++n) {
+                const unsigned char *a = At(x, y), *b = o.At(x, y);
+                for (int c = 0; c < 3; ++c) sum += std::abs(a[c] - b[c]);
+            }
+        return n ? sum / (3.0 * n) : 0.0;
+    }
+};
+
+struct Outcome {
+    int code = -1;
+    std::string output;
+};
+
+Outcome Shell(const std::string& command) {
+    Outcome r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool HaveXvfb() {
+    return Shell("command -v xvfb-run").code == 0;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("aq-desktop-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Under the sanitizers the window's system libraries (the session bus client, the software
+    // renderer's compiled shaders) keep allocations to exit that are not ours; address and
+    // behaviour errors still abort the run.
+    Outcome Windowed(const std::string& script) {
+        return Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+                     "1280x1024x24' " +
+                     std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
+                     "' --script '" + script + "'");
+    }
+    fs::path dir_;
+};
+
+TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const fs::path before = dir_ / "before.png", after = dir_ / "after.png", closed = dir_ / "closed.png";
+    Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
+                         after.string() + "; key Escape; frames 5; shot " + closed.string() + "; quit");
+    ASSERT_EQ(r.code, 0) << r.output;
+    Picture a(before), b(after), c(closed);
+    ASSERT_TRUE(a.px && b.px && c.px) << r.output;
+
+    // The aquarium fills the middle of the view and the resource bar the top.
+    EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95);
+    EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95);
+    // The click opens the shop over the aquarium; the bar above it stays.
+    EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
+    EXPECT_LT(a.Difference(b, 40, 1200, 680, 1265), 3.0) << "the resource bar should stay as it was";
+    EXPECT_GT(b.Difference(c, 40, 300, 680, 1100), 10.0) << "Esc did not close the shop";
+}
+
+TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    ASSERT_EQ(Windowed("frames 2; quit").code, 0);
+    std::ifstream f(dir_ / "data" / "settings.txt");
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("WindowWidth"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("WindowHeight"), std::string::npos) << text.str();
+}
+
+TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    Outcome played =
+        Windowed("frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
+                 "frames 10; quit");
+    ASSERT_EQ(played.code, 0) << played.output;
+    // The headless game on the same data folder resumes the save the window wrote at close.
+    Outcome resumed = Shell("timeout 60 " + std::string(AQ_GAME_BINARY) +
+                            " --headless --seconds 0 --data-dir '" + (dir_ / "data").string() + "'");
+    ASSERT_EQ(resumed.code, 0) << resumed.output;
+    EXPECT_NE(resumed.output.find("resumed from"), std::string::npos) << resumed.output;
+    EXPECT_NE(resumed.output.find("1/30"), std::string::npos) << resumed.output;
+}
+
+// A line-at-a-time client of the automation port.
+class PortClient {
+public:
+    bool Connect(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~PortClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string Ask(const std::string& command) {
+        const std::string line = command + "\n";
+        if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            return "";
+        std::string answer;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') answer += c;
+        return answer;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const std::string cmd =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+        "1280x1024x24' " +
+        std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
+        "' --automation-port 0 2>&1";
+    FILE* game = popen(cmd.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    int port = 0;
+    char line[512];
+    while (port == 0 && fgets(line, sizeof line, game)) std::sscanf(line, "automation port %d", &port);
+    ASSERT_GT(port, 0) << "the game did not announce its port";
+    PortClient c;
+    ASSERT_TRUE(c.Connect(port));
+    const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+    EXPECT_EQ(c.Ask("step 30").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + before.string()), "{\"ok\":true,\"file\":\"" + before.string() + "\"}");
+    EXPECT_EQ(c.Ask("click ButtonShop"), R"({"ok":true,"path":"Interface/ButtonShop"})");
+    EXPECT_EQ(c.Ask("step 5").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + after.string()).rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("bogus"), R"({"ok":false,"error":"unknown command 'bogus'"})");
+    EXPECT_EQ(c.Ask("quit"), R"({"ok":true})");
+    EXPECT_EQ(pclose(game), 0);
+    Picture a(before), b(after);
+    ASSERT_TRUE(a.px && b.px);
+    EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95) << "the aquarium is blank";
+    EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95) << "the resource bar is blank";
+    EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
+}
+
+TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
+    Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " +
+                      std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() + "'");
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+} // namespace
