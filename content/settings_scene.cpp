@@ -3,6 +3,7 @@
 #include "accounts/setting_window.h"
 #include "platform/audio.h"
 #include "platform/localized_text.h"
+#include "platform/sprite.h"
 #include "platform/ui.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ Text* KeyLabel(const std::string& name, Transform& parent, const std::string& ke
 Button* CaptionButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption,
                       const std::string& key = "", Vector2 size = {160.f, 44.f}) {
     SceneObject* o = Widget(name, parent, at, size);
-    o->AddComponent<Image>();
+    o->AddComponent<Image>()->sprite = MakeSprite("ui/button");
     Button* b = o->AddComponent<Button>();
     if (key.empty())
         Label("Text", o->transform(), {0.f, 0.f}, size)->text = caption;
@@ -38,8 +39,7 @@ Button* CaptionButton(const std::string& name, Transform& parent, Vector2 at, co
     return b;
 }
 Slider* PercentSlider(const std::string& name, Transform& parent, Vector2 at) {
-    SceneObject* o = Widget(name, parent, at, {260.f, 24.f});
-    o->AddComponent<Image>();
+    SceneObject* o = Widget(name, parent, at, {280.f, 28.f});
     Slider* s = o->AddComponent<Slider>();
     s->minValue = 0.f;
     s->maxValue = 100.f;
@@ -64,12 +64,12 @@ void Close(SettingWindow& w) {
 
 SceneObject* ConfirmTemplate() {
     SceneObject* root = CreateTemplate("PoupClearData");
-    root->AddComponent<RectTransform>()->sizeDelta = {480.f, 240.f};
-    root->AddComponent<Image>();
+    root->AddComponent<RectTransform>()->sizeDelta = {600.f, 300.f};
+    root->AddComponent<Image>()->sprite = MakeSprite("ui/panel");
     Transform& t = root->transform();
-    KeyLabel("Text", t, "Areyousureyouwanttoeraseallprogress", {0.f, 50.f}, {440.f, 80.f});
-    Button* ok = CaptionButton("ButtonOk", t, {-100.f, -60.f}, "", "Yes");
-    Button* no = CaptionButton("ButtonNo", t, {100.f, -60.f}, "", "No");
+    KeyLabel("Text", t, "Areyousureyouwanttoeraseallprogress", {0.f, 60.f}, {540.f, 100.f});
+    Button* ok = CaptionButton("ButtonOk", t, {-130.f, -80.f}, "", "Yes", {200.f, 64.f});
+    Button* no = CaptionButton("ButtonNo", t, {130.f, -80.f}, "", "No", {200.f, 64.f});
     // Either answer closes the popup; the window arms "ButtonOk" with the clearing itself.
     for (Button* b : {ok, no}) {
         Ref<SceneObject> self = root;
@@ -87,24 +87,24 @@ SceneObject* ConfirmTemplate() {
 
 // A labelled row of the window: the caption left, the control right.
 Transform& Row(Transform& window, const std::string& name, const std::string& key, float y) {
-    SceneObject* row = Widget(name, window, {0.f, y}, {600.f, 40.f});
-    KeyLabel("Caption", row->transform(), key, {-170.f, 0.f}, {240.f, 32.f});
+    SceneObject* row = Widget(name, window, {0.f, y}, {640.f, 56.f});
+    KeyLabel("Caption", row->transform(), key, {-160.f, 0.f}, {280.f, 40.f});
     return row->transform();
 }
 
 SceneObject* WindowTemplate() {
     SceneObject* root = CreateTemplate("SettingWindow");
-    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 600.f};
-    root->AddComponent<Image>()->color = {0.1f, 0.15f, 0.25f, 0.95f};
+    root->AddComponent<RectTransform>()->sizeDelta = {680.f, 960.f};
+    root->AddComponent<Image>()->sprite = MakeSprite("ui/panel");
     SettingWindow* w = root->AddComponent<SettingWindow>();
     Ref<SettingWindow> self = w;
     Transform& t = root->transform();
-    KeyLabel("Title", t, "Settings", {0.f, 270.f}, {400.f, 40.f});
+    KeyLabel("Title", t, "Settings", {0.f, 420.f}, {400.f, 48.f})->fontSize = 32;
 
-    w->sliderAudio = PercentSlider("SliderAudio", Row(t, "RowSound", "Environment", 210.f), {130.f, 0.f});
+    w->sliderAudio = PercentSlider("SliderAudio", Row(t, "RowSound", "Environment", 330.f), {150.f, 0.f});
     w->sliderAudioInter =
-        PercentSlider("SliderAudioInter", Row(t, "RowInterface", "Interface", 160.f), {130.f, 0.f});
-    w->sliderAudioMusic = PercentSlider("SliderAudioMusic", Row(t, "RowMusic", "Music", 110.f), {130.f, 0.f});
+        PercentSlider("SliderAudioInter", Row(t, "RowInterface", "Interface", 260.f), {150.f, 0.f});
+    w->sliderAudioMusic = PercentSlider("SliderAudioMusic", Row(t, "RowMusic", "Music", 190.f), {150.f, 0.f});
     w->sliderAudio->onValueChanged.AddListener([self](float v) {
         if (SettingWindow* s = self.get()) s->SetAudio(v);
     });
@@ -116,33 +116,32 @@ SceneObject* WindowTemplate() {
     });
 
     SceneObject* notif =
-        Widget("ToggleNotif", Row(t, "RowNotification", "Notification", 60.f), {130.f, 0.f}, {48.f, 32.f});
-    notif->AddComponent<Image>();
+        Widget("ToggleNotif", Row(t, "RowNotification", "Notification", 120.f), {150.f, 0.f}, {64.f, 40.f});
     w->toggleNotif = notif->AddComponent<Toggle>();
     w->toggleNotif->onValueChanged.AddListener([self](bool on) {
         if (SettingWindow* s = self.get()) s->SetNotif(on);
     });
 
     SceneObject* lang =
-        Widget("DropdownLang", Row(t, "RowLanguage", "Language", 10.f), {130.f, 0.f}, {260.f, 36.f});
-    lang->AddComponent<Image>();
+        Widget("DropdownLang", Row(t, "RowLanguage", "Language", 50.f), {150.f, 0.f}, {280.f, 52.f});
+    lang->AddComponent<Image>()->sprite = MakeSprite("ui/button");
     Dropdown* d = lang->AddComponent<Dropdown>();
-    d->captionText = Label("Label", lang->transform(), {0.f, 0.f}, {260.f, 36.f});
+    d->captionText = Label("Label", lang->transform(), {0.f, 0.f}, {240.f, 44.f});
     d->onValueChanged.AddListener([self](int n) {
         if (SettingWindow* s = self.get()) s->SetLanguage(n);
     });
     w->dropdownLang = d;
 
-    Transform& qualRow = Row(t, "RowQuality", "Quality", -40.f);
-    SceneObject* qual = Widget("SelectionQual", qualRow, {130.f, 0.f}, {260.f, 36.f});
+    Transform& qualRow = Row(t, "RowQuality", "Quality", -20.f);
+    SceneObject* qual = Widget("SelectionQual", qualRow, {150.f, 0.f}, {280.f, 52.f});
     OptionSelector* sel = qual->AddComponent<OptionSelector>();
-    sel->label = Label("Label", qual->transform(), {0.f, 0.f}, {160.f, 36.f});
+    sel->label = Label("Label", qual->transform(), {0.f, 0.f}, {170.f, 44.f});
     Ref<OptionSelector> selRef = sel;
-    CaptionButton("ButtonPrevious", qual->transform(), {-110.f, 0.f}, "<", "", {36.f, 36.f})
+    CaptionButton("ButtonPrevious", qual->transform(), {-115.f, 0.f}, "<", "", {50.f, 50.f})
         ->onClick.AddListener([selRef] {
             if (OptionSelector* o = selRef.get()) o->Previous();
         });
-    CaptionButton("ButtonNext", qual->transform(), {110.f, 0.f}, ">", "", {36.f, 36.f})
+    CaptionButton("ButtonNext", qual->transform(), {115.f, 0.f}, ">", "", {50.f, 50.f})
         ->onClick.AddListener([selRef] {
             if (OptionSelector* o = selRef.get()) o->Next();
         });
@@ -151,29 +150,30 @@ SceneObject* WindowTemplate() {
     });
     w->selectionQual = sel;
 
-    SceneObject* popups = Widget("Popups", t, {0.f, 0.f}, {640.f, 600.f});
+    SceneObject* popups = Widget("Popups", t, {0.f, 0.f}, {680.f, 960.f});
     PopupOpener* opener = popups->AddComponent<PopupOpener>();
     opener->parent = &popups->transform();
     opener->popupPrefab = ConfirmTemplate();
     w->opener = opener;
-    Button* clear = CaptionButton("ButtonClearData", t, {-160.f, -110.f}, "", "Resetprogress", {280.f, 44.f});
+    Button* clear = CaptionButton("ButtonClearData", t, {-160.f, -130.f}, "", "Resetprogress", {300.f, 64.f});
     Ref<PopupOpener> openerRef = opener;
     clear->onClick.AddListener([openerRef, self] {
         if (PopupOpener* o = openerRef.get()) o->OpenPopup();
         if (SettingWindow* s = self.get()) s->SetClearData();
     });
-    CaptionButton("ButtonSighOut", t, {160.f, -110.f}, "", "Menu", {280.f, 44.f})
+    CaptionButton("ButtonSighOut", t, {160.f, -130.f}, "", "Menu", {300.f, 64.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighOut(); }));
-    CaptionButton("ButtonLinkGoogle", t, {-160.f, -170.f}, "Google", "", {280.f, 44.f})
+    CaptionButton("ButtonLinkGoogle", t, {-160.f, -220.f}, "Google", "", {300.f, 64.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighAccountOpen("Google"); }));
-    CaptionButton("ButtonLinkFacebook", t, {160.f, -170.f}, "Facebook", "", {280.f, 44.f})
+    CaptionButton("ButtonLinkFacebook", t, {160.f, -220.f}, "Facebook", "", {300.f, 64.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighAccountOpen("Facebook"); }));
-    CaptionButton("ButtonCancel", t, {-160.f, -240.f}, "", "Cancel")
+    CaptionButton("ButtonCancel", t, {-160.f, -380.f}, "", "Cancel", {300.f, 72.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) {
             s.Cancel();
             Close(s);
         }));
-    CaptionButton("ButtonSave", t, {160.f, -240.f}, "", "Save")->onClick.AddListener(On(self, Close));
+    CaptionButton("ButtonSave", t, {160.f, -380.f}, "", "Save", {300.f, 72.f})
+        ->onClick.AddListener(On(self, Close));
     // The confirmation popup opens over everything else of the window.
     popups->transform().SetAsLastSibling();
 
@@ -189,12 +189,12 @@ SceneObject* WindowTemplate() {
 
 SceneObject* BuildSettingsWidgets(Transform& canvas) {
     SceneObject* window = WindowTemplate();
-    SceneObject* holder = Widget("Settings", canvas, {640.f, 360.f}, {640.f, 600.f});
+    SceneObject* holder = Widget("Settings", canvas, {360.f, 640.f}, {680.f, 960.f});
     PopupOpener* opener = holder->AddComponent<PopupOpener>();
     opener->parent = &holder->transform();
     opener->popupPrefab = window;
     Ref<PopupOpener> openerRef = opener;
-    CaptionButton("ButtonSettings", canvas, {1200.f, 180.f}, "", "Settings", {140.f, 48.f})
+    CaptionButton("ButtonSettings", canvas, {620.f, 1160.f}, "", "Settings", {180.f, 56.f})
         ->onClick.AddListener([openerRef] {
             if (PopupOpener* o = openerRef.get()) o->OpenPopup();
         });
