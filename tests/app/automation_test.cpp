@@ -7,6 +7,7 @@
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -103,6 +104,15 @@ TEST_F(DriverTest, AClickIsRefusedWhenAPlayerCouldNotPressTheButton) {
     ASSERT_TRUE(Ok(Run("step 1")));
     EXPECT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
     EXPECT_EQ(GameManager::_single->nowFish, 1);
+}
+
+TEST_F(DriverTest, PressesPlayTheClickAndOnlyAPurchasePlaysTheChime) {
+    const long clicks = Audio::PlayedCount(AudioCue::Click), chimes = Audio::PlayedCount(AudioCue::Chime);
+    ASSERT_TRUE(Ok(Run("click ButtonShop")));
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Chime), chimes);
+    ASSERT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Click), clicks + 2);
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Chime), chimes + 1);
 }
 
 TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
