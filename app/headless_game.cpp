@@ -3,46 +3,56 @@
 #include "app/automation.h"
 #include "app/headless_demo.h"
 #include "content/catalogue.h"
-#include "content/demo_location.h"
 #include "content/game_scenes.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
 
 #include <ostream>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
 
 namespace aq {
 
 namespace {
 
-// The program's own start: the menu enters the game as a guest; returns once the first
-// location is open (bounded, since a guest needs no server).
-bool StartScenes(Engine& engine, const HeadlessGameOptions& o, const Catalogue& catalogue,
-                 std::ostream& err) {
-    ResetRunState();
-    SaveLoadManager::serverAddress = o.server;
-    GameScenesConfig config;
-    config.catalogue = catalogue;
-    RegisterGameScenes(engine, config);
-    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
-    for (int frame = 0; frame < 10000; ++frame) {
-        engine.Step(o.dt);
-        if (auto* slm = engine.FindObjectOfType<SaveLoadManager>(); slm && slm->loadsDone > 0) return true;
+// A data folder of the run's own, removed when the run ends: without --data-dir the driver
+// plays a new game and keeps nothing, but the save cycle and the location moves still need a
+// folder to write to.
+struct ScratchFolder {
+    std::filesystem::path path;
+    bool Make(std::ostream& err) {
+        std::string t = (std::filesystem::temp_directory_path() / "aquarium-automation-XXXXXX").string();
+        if (!mkdtemp(t.data())) {
+            err << "cannot create a temporary data folder in "
+                << std::filesystem::temp_directory_path().string() << "\n";
+            return false;
+        }
+        path = t;
+        return true;
     }
-    err << "the first location did not open\n";
-    return false;
-}
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 } // namespace
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
     if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
+    ScratchFolder scratch;
+    if (o.dataDir.empty() && !scratch.Make(err)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
-    cfg.dataDir = o.dataDir;
+    cfg.dataDir = o.dataDir.empty() ? scratch.path : o.dataDir;
     cfg.assetsDir = o.assets;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
+    ResetRunState();
     if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
@@ -50,13 +60,22 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
         err << cat.error << "\n";
         return 1;
     }
-    if (o.scenes) {
-        if (!StartScenes(engine, o, cat.catalogue, err)) return 1;
-    } else {
-        Scene& scene = engine.CreateScene("Game");
-        engine.SetActiveScene(&scene);
-        BuildDemoLocation(engine, scene, cat.catalogue, 0);
-        // The first frame: the game state copies its starting balances and starts the income tick.
+    GameScenesConfig scenes;
+    scenes.catalogue = cat.catalogue;
+    RegisterGameScenes(engine, scenes);
+
+    // As a player's start: the menu enters the game as a guest through the scene loader and
+    // the persistence component opens location 0. The first command sees it opened.
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    auto opened = [&] {
+        SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
+        return slm && slm->loadsDone >= 1;
+    };
+    for (int frame = 0; !opened(); ++frame) {
+        if (frame == 10000) {
+            err << "the game did not open its first location\n";
+            return 1;
+        }
         engine.Step(o.dt);
     }
 

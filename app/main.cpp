@@ -52,13 +52,9 @@ int main(int argc, char** argv) {
     aq::DemoOptions o;
     std::string dataDir, assets;
     bool automation = false;
-    bool scenes = false;
     app.add_flag("--headless", headless, "Run without a window, frame by frame");
     app.add_flag("--automation", automation,
                  "Take commands on standard input, one per line, each answered by one line of JSON");
-    app.add_flag("--scenes", scenes,
-                 "With --automation: the whole start-up (menu, game and location scenes, saving) instead of "
-                 "the built-in location");
     app.add_option("--seconds", o.seconds, "Game time to run, in seconds")
         ->capture_default_str()
         ->check(FiniteRange(0.0, 86400.0));
@@ -81,9 +77,15 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", separator,
                    "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
         ->check(CLI::IsMember({".", ","}));
+    std::string ads;
+    app.add_option(
+           "--ads", ads,
+           "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
+        ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
+    if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
     aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
@@ -94,10 +96,9 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = dataDir; // as given: the driver keeps no save
+        g.dataDir = dataDir; // as given: without one the driver keeps no save
+        g.ads = o.ads;
         g.assets = o.assets;
-        g.scenes = scenes;
-        g.server = o.server;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
     if (!headless) {
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         desk.server = o.server;
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
+        desk.ads = o.ads;
         desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }

@@ -1,6 +1,7 @@
 #include "content/demo_location.h"
 #include "content/settings_scene.h"
 
+#include "content/game_scenes.h"
 #include "content/game_wiring.h"
 
 #include "aquarium/school_child.h"
@@ -69,6 +70,7 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
         SceneObject* canvas = BuildInterfaceWidgets(*im);
+        BuildOfferWindows(*im, *canvas, catalogue);
         LocalizeInterfaceCaptions(canvas->transform());
         BuildSettingsWidgets(canvas->transform());
         for (const auto& t : d.templates) {

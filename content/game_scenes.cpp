@@ -11,6 +11,7 @@
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
+#include "offers/offers_scene.h"
 #include "persistence/save_load_manager.h"
 #include "persistence/scene_loader.h"
 #include "platform/engine.h"
@@ -18,6 +19,7 @@
 #include "platform/ui.h"
 #include "records/sign_in_state.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -88,6 +90,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
     SceneObject* canvas = BuildInterfaceWidgets(*im);
+    BuildOfferWindows(*im, *canvas, cat);
     LocalizeInterfaceCaptions(canvas->transform());
     BuildSettingsWidgets(canvas->transform());
     for (const auto& t : p.templates)
@@ -114,6 +117,23 @@ void BuildGame(Scene&, const GameSceneParts& p) {
 }
 
 } // namespace
+
+void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue) {
+    std::vector<MapEntry> map;
+    int rivers = 0, seas = 0;
+    for (size_t i = 0; i < catalogue.locations.size(); ++i) {
+        MapEntry e;
+        e.locN = static_cast<int>(i);
+        if (i < std::size(kLocationPrices)) {
+            e.priceMoney = kLocationPrices[i].money;
+            e.priceAlmaze = kLocationPrices[i].almaze;
+        }
+        const bool river = catalogue.locations[i] == TipeLocations::River;
+        e.caption = (river ? "River " : "Sea ") + std::to_string(river ? ++rivers : ++seas);
+        map.push_back(std::move(e));
+    }
+    BuildOffersWidgets(im, canvas, DefaultOffers(std::move(map)));
+}
 
 std::vector<int> LocationScenes(const Catalogue& catalogue) {
     std::vector<int> out;

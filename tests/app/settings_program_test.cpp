@@ -1,4 +1,4 @@
-// The settings window end to end: the real `aquarium --headless --automation --scenes` program
+// The settings window end to end: the real `aquarium --headless --automation` program
 // with its own data folder, played through the driver as a player would.
 #include <gtest/gtest.h>
 
@@ -30,10 +30,9 @@ struct SettingsProgram : ::testing::Test {
     std::vector<std::string> Run(const std::string& script) {
         { std::ofstream(dir / "in.txt") << script; }
         const fs::path data = dir / "data";
-        const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN +
-                                "' --headless --automation --scenes --data-dir '" + data.string() + "' < '" +
-                                (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() +
-                                "' 2>/dev/null";
+        const std::string cmd =
+            std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation --data-dir '" + data.string() +
+            "' < '" + (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() + "' 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in(dir / "out.txt");
         std::vector<std::string> lines;
