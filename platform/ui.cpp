@@ -119,6 +119,10 @@ void Dropdown::setValue(int v) {
     onValueChanged.Invoke(c);
 }
 
+void Dropdown::OnPress() {
+    if (!options.empty()) setValue((value_ + 1) % static_cast<int>(options.size()));
+}
+
 void Dropdown::SetValueWithoutNotify(int v) {
     value_ = clampIndex(v);
     RefreshShownValue();

@@ -236,6 +236,11 @@ public:
     void AddOptions(const std::vector<std::string>& texts);
     void RefreshShownValue();
 
+protected:
+    // A press steps to the next option, wrapping, the way a player picks on a screen that
+    // opens no option list.
+    void OnPress() override;
+
 private:
     int clampIndex(int v) const;
     int value_ = 0;
