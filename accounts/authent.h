@@ -3,6 +3,7 @@
 // class-wide sign-in and sign-out calls that the settings window makes. The outside sign-in
 // services are reached through `services`; until real ones are built in, the stand-ins there
 // find no account (every sign-in fails) and sign-outs only log.
+#include "platform/context.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
 #include "records/sign_in_state.h"
@@ -52,6 +53,8 @@ public:
     static void SighOutFacebook();
     static void SighInGameCenter();
     static void SighOutGameCenter();
+    // Nobody is signed in and the stand-ins answer when an engine starts.
+    static inline const ClassWide classWide{registry, avatar, nameUser, log, services};
 };
 
 } // namespace aq

@@ -7,6 +7,7 @@
 // Sections: fields (in the order the scene sets them) · first frame · volumes, language,
 // quality and notifications · clearing progress · the save upload · sign-out and linking.
 #include "persistence/save_manager.h"
+#include "platform/context.h"
 #include "platform/localization.h"
 #include "platform/math.h"
 #include "platform/routine.h"
@@ -44,6 +45,7 @@ public:
     std::string idTest = "InQuarn";
     bool encrypt = true;
     static inline bool load = false;
+    static inline const ClassWide classWide{load}; // no window has applied the settings when an engine starts
     float enabAudio = 0.f, enabAudioInter = 0.f, enabAudioMusic = 0.f;
     int enabLang = 0, enabQual = 0;
 

@@ -119,7 +119,6 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.httpTimeout = o.requestTimeout;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
-    ResetRunState();
     SaveLoadManager::serverAddress = o.server;
 
     // Errors of either file are in the log (and on standard error) already.

@@ -52,7 +52,6 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     cfg.assetsDir = o.assets;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
-    ResetRunState();
     if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");

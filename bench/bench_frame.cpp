@@ -40,7 +40,6 @@ std::filesystem::path Scratch() {
 // The game as a player starts it: the menu enters the game as a guest through the scene loader,
 // and the persistence component opens location 0. Returns the frames it took.
 int StartGame(Engine& engine, const Catalogue& catalogue) {
-    ResetRunState();
     GameScenesConfig scenes;
     scenes.catalogue = catalogue;
     RegisterGameScenes(engine, scenes);

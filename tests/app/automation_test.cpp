@@ -32,7 +32,6 @@ struct DriverTest : ::testing::Test {
     std::unique_ptr<AutomationDriver> driver;
 
     DriverTest() {
-        ResetRunState();
         CatalogueResult cat =
             LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
         EXPECT_TRUE(cat.ok) << cat.error;

@@ -115,7 +115,6 @@ protected:
     static constexpr float kFrame = 0.01f;
 
     FlowTest() : dir(MakeDir()), engine(Config(dir)) {
-        ResetRunState();
         SaveLoadManager::serverAddress = server.url();
         Scenes(GameScenesConfig{});
         Log::Clear();
@@ -134,7 +133,6 @@ protected:
         if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
     }
     ~FlowTest() override {
-        SaveLoadManager::serverAddress.clear();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

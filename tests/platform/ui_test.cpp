@@ -16,7 +16,6 @@ namespace {
 class UiTest : public ::testing::Test {
 protected:
     UiTest() {
-        Log::Clear();
         canvasObject = SceneObject::Create("Canvas");
         canvasObject->AddComponent<Canvas>();
     }
