@@ -283,6 +283,7 @@ std::string AutomationDriver::Execute(std::string_view line) {
         {"state", &AutomationDriver::state}, {"prefs", &AutomationDriver::prefs},
         {"log", &AutomationDriver::log},     {"screenshot", &AutomationDriver::screenshot},
         {"quit", &AutomationDriver::quit},   {"ads", &AutomationDriver::ads},
+        {"set", &AutomationDriver::set},
     };
     const std::string name = words->front();
     auto it = commands.find(name);
@@ -295,6 +296,11 @@ std::string AutomationDriver::Execute(std::string_view line) {
         std::string joined = args[0];
         for (size_t i = 1; i < args.size(); ++i) joined += " " + args[i];
         args = {joined};
+    }
+    if (args.size() > 2 && name == "set") { // set VALUE PATH: the path is the rest of the line
+        std::string joined = args[1];
+        for (size_t i = 2; i < args.size(); ++i) joined += " " + args[i];
+        args = {args[0], joined};
     }
     return (this->*(it->second))(args).text();
 }
@@ -354,6 +360,47 @@ AutomationDriver::Reply AutomationDriver::click(const std::vector<std::string>& 
     sel->Press();
     frames(1);
     return Reply().add("path", Quoted(path));
+}
+
+AutomationDriver::Reply AutomationDriver::set(const std::vector<std::string>& a) {
+    if (a.size() != 2) return Reply::Fail("usage: set VALUE PATH");
+    auto v = FiniteNumber(a[0]);
+    if (!v) return Reply::Fail("set: VALUE must be a finite number, not '" + a[0] + "'");
+    SceneObject* o = Resolve(a[1]);
+    if (!o) return Reply::Fail("set: no object at '" + a[1] + "'");
+    if (!o->activeInHierarchy()) return Reply::Fail("set: '" + a[1] + "' is inactive");
+    auto* sel = o->GetComponent<Selectable>();
+    if (sel && !sel->IsInteractable()) return Reply::Fail("set: '" + a[1] + "' is not interactable");
+    // An index must name one of the options; a player cannot pick anything else.
+    auto index = [&](size_t count) -> std::optional<int> {
+        auto n = WholeNumber(a[0], 0, static_cast<long>(count) - 1);
+        if (!n) return std::nullopt;
+        return static_cast<int>(*n);
+    };
+    const std::string path = PathOf(*o);
+    std::string shown;
+    if (auto* s = o->GetComponent<Slider>()) {
+        s->setValue(*v);
+        json::AppendNumber(shown, s->value());
+    } else if (auto* t = o->GetComponent<Toggle>()) {
+        if (*v != 0.f && *v != 1.f) return Reply::Fail("set: a toggle takes 0 or 1");
+        t->setIsOn(*v == 1.f);
+        shown = t->isOn() ? "1" : "0";
+    } else if (auto* d = o->GetComponent<Dropdown>()) {
+        auto n = index(d->options.size());
+        if (!n) return Reply::Fail("set: '" + a[1] + "' has no option " + a[0]);
+        d->setValue(*n);
+        shown = std::to_string(d->value());
+    } else if (auto* q = o->GetComponent<OptionSelector>()) {
+        auto n = index(q->options.size());
+        if (!n) return Reply::Fail("set: '" + a[1] + "' has no option " + a[0]);
+        q->setIndex(*n);
+        shown = std::to_string(q->index());
+    } else {
+        return Reply::Fail("set: '" + a[1] + "' is not a slider, toggle, dropdown or option selector");
+    }
+    frames(1);
+    return Reply().add("path", Quoted(path)).add("value", shown);
 }
 
 AutomationDriver::Reply AutomationDriver::tap(const std::vector<std::string>& a) {

@@ -48,6 +48,7 @@ private:
     Reply tap(const std::vector<std::string>& args);
     Reply touch(const std::vector<std::string>& args);
     Reply key(const std::vector<std::string>& args);
+    Reply set(const std::vector<std::string>& args);
     Reply text(const std::vector<std::string>& args);
     Reply active(const std::vector<std::string>& args);
     Reply find(const std::vector<std::string>& args);

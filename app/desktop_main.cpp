@@ -10,6 +10,7 @@
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
 #include "persistence/save_load_manager.h"
+#include "platform/backend-sdl/audio_sdl.h"
 #include "platform/backend-sdl/sdl_backend.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -180,6 +181,8 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
             << "Without a display, run the game headless: aquarium --headless (see --help).\n";
         return 2;
     }
+    // Sound through the mixers; without a device the game goes on silent (logged once).
+    std::unique_ptr<SdlAudioOutput> sound = SdlAudioOutput::Open();
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
     if (!cat.ok) {

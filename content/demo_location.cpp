@@ -1,4 +1,5 @@
 #include "content/demo_location.h"
+#include "content/settings_scene.h"
 
 #include "content/game_scenes.h"
 #include "content/game_wiring.h"
@@ -73,6 +74,8 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         SceneObject* canvas = BuildInterfaceWidgets(*im);
         BuildOfferWindows(*im, *canvas, catalogue);
         if (tutorial) BuildTutorial(*im, *canvas);
+        LocalizeInterfaceCaptions(canvas->transform());
+        BuildSettingsWidgets(canvas->transform());
         for (const auto& t : d.templates) {
             if (!t) continue;
             (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());

@@ -1,7 +1,9 @@
 #include "content/game_scenes.h"
 
+#include "accounts/setting_window.h"
 #include "content/demo_location.h"
 #include "content/game_wiring.h"
+#include "content/settings_scene.h"
 #include "content/tutorial_scene.h"
 
 #include "aquarium/school_child.h"
@@ -91,6 +93,8 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     SceneObject* canvas = BuildInterfaceWidgets(*im);
     BuildOfferWindows(*im, *canvas, cat);
     if (p.config.withTutorial) BuildTutorial(*im, *canvas);
+    LocalizeInterfaceCaptions(canvas->transform());
+    BuildSettingsWidgets(canvas->transform());
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
@@ -145,6 +149,7 @@ void ResetRunState() {
     InterfaceManager::_single = nullptr;
     InputManager::_single = nullptr;
     SceneLoader::_single = nullptr;
+    SettingWindow::load = false;
     SignInState::registry = RegistryTipe::None;
     SaveLoadManager::idPlayerGP = SaveLoadManager::idPlayerFB = SaveLoadManager::idPlayerGC = "NotSet";
     SaveLoadManager::idPlayerGlobal = 0;

@@ -1,10 +1,13 @@
 #include "content/game_wiring.h"
 
 #include "accounts/authent.h"
+#include "accounts/setting_window.h"
 #include "aquarium/school_controller.h"
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "persistence/save_load_manager.h"
+#include "persistence/save_manager.h"
 #include "platform/engine.h"
 
 namespace aq {
@@ -28,6 +31,17 @@ void WireGameHooks() {
                    const Vector3& at) -> FishBehaviour* {
         SchoolController* s = school.get();
         return s ? s->AddFish(title, amount, at) : nullptr;
+    };
+
+    // A sent save goes to the persistence component; a scene without one (the settings window
+    // alone) uploads through the window's own form.
+    SaveManager::Instance().sender = [](const std::string& json) {
+        if (SaveLoadManager::SendToLoaded(json)) return true;
+        if (!Engine::exists()) return false;
+        SettingWindow* w = Engine::current().FindObjectOfType<SettingWindow>();
+        if (!w) return false;
+        w->Send(json);
+        return true;
     };
 
     InterfaceHooks& i = InterfaceManager::hooks;

@@ -145,9 +145,10 @@ SceneObject* ResourceShopTemplate() {
 SceneObject* NotificationTemplate(const std::string& name) {
     SceneObject* root = CreateTemplate(name);
     root->AddComponent<RectTransform>()->sizeDelta = {640.f, 110.f};
-    Skin(root, "ui/topbar");
-    Label("Title", root->transform(), {0.f, 26.f}, {600.f, 34.f}, 24);
-    Label("Message", root->transform(), {0.f, -18.f}, {600.f, 50.f}, 22);
+    // A toast only informs: presses go through it to the buttons under it.
+    Skin(root, "ui/topbar")->raycastTarget = false;
+    Label("Title", root->transform(), {0.f, 26.f}, {600.f, 34.f}, 24)->raycastTarget = false;
+    Label("Message", root->transform(), {0.f, -18.f}, {600.f, 50.f}, 22)->raycastTarget = false;
     return root;
 }
 

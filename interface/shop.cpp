@@ -7,6 +7,7 @@
 #include "interface/buy_fish.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
@@ -296,6 +297,7 @@ void BuyFish::ClickBuy() {
         im->BuyTextUpdate();
         im->CloseAllWin(true);
         im->Notif("Buy", "Покупка " + t->title() + " прошла успешно", false);
+        Audio::Play(AudioCue::Chime);
         im->OneBuyAquaTest(t, fish != nullptr);
     }
     if (InputManager* in = IN()) in->SetSelect(made, false);

@@ -18,6 +18,7 @@ namespace aq {
 
 namespace {
 struct State {
+    long revision = 0;
     bool loaded = false;
     Language current = Language::English;
     std::array<std::map<std::string, std::string, std::less<>>, kLanguages.size()> texts;
@@ -54,6 +55,7 @@ std::optional<Language> Localization::LanguageFromName(std::string_view name) {
 bool Localization::LoadText(std::string_view json, std::string_view origin) {
     State& s = state();
     s.loaded = true;
+    ++s.revision;
     for (auto& t : s.texts) t.clear();
 
     simdjson::dom::parser parser;
@@ -122,7 +124,9 @@ void Localization::EnsureLoaded() {
 }
 
 void Localization::Reset() {
+    const long r = state().revision;
     state() = State{};
+    state().revision = r + 1;
 }
 
 Language Localization::currentLanguage() {
@@ -130,6 +134,10 @@ Language Localization::currentLanguage() {
 }
 void Localization::SetLanguage(Language l) {
     state().current = l;
+    ++state().revision;
+}
+long Localization::revision() {
+    return state().revision;
 }
 
 std::string Localization::GetText(std::string_view key) {

@@ -30,7 +30,10 @@ public:
     static void Reset();
 
     static Language currentLanguage();
+    // Also bumps revision(), so every LocalizedText shows the new language's text.
     static void SetLanguage(Language l);
+    // Grows whenever the shown texts may have changed (a language switch, a new data file).
+    static long revision();
 
     // The text of `key` in the current language; empty, with an error logged, when missing.
     static std::string GetText(std::string_view key);

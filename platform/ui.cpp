@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -76,6 +77,11 @@ Transform* FindDeep(const Transform& root, std::string_view name) {
 
 // ---- controls -------------------------------------------------------------------------------
 
+void Button::OnPress() {
+    Audio::Play(AudioCue::Click);
+    onClick.Invoke();
+}
+
 void Toggle::setIsOn(bool on) {
     if (on == isOn_) return;
     isOn_ = on;
@@ -111,6 +117,10 @@ void Dropdown::setValue(int v) {
     value_ = c;
     RefreshShownValue();
     onValueChanged.Invoke(c);
+}
+
+void Dropdown::OnPress() {
+    if (!options.empty()) setValue((value_ + 1) % static_cast<int>(options.size()));
 }
 
 void Dropdown::SetValueWithoutNotify(int v) {

@@ -188,7 +188,8 @@ public:
     UIEvent<> onClick;
 
 protected:
-    void OnPress() override { onClick.Invoke(); }
+    // A player's press also plays the interface click.
+    void OnPress() override;
 };
 
 // On/off switch; a click flips it. onValueChanged is raised only on a change.
@@ -248,6 +249,11 @@ public:
     void ClearOptions();
     void AddOptions(const std::vector<std::string>& texts);
     void RefreshShownValue();
+
+protected:
+    // A press steps to the next option, wrapping, the way a player picks on a screen that
+    // opens no option list.
+    void OnPress() override;
 
 private:
     int clampIndex(int v) const;

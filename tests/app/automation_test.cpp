@@ -3,9 +3,11 @@
 #include "app/automation.h"
 #include "content/catalogue.h"
 #include "content/demo_location.h"
+#include "content/game_scenes.h"
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -30,7 +32,8 @@ struct DriverTest : ::testing::Test {
     std::unique_ptr<AutomationDriver> driver;
 
     DriverTest() {
-        CatalogueResult cat = LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
+        CatalogueResult cat =
+            LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
         EXPECT_TRUE(cat.ok) << cat.error;
         Scene& s = engine.CreateScene("Game");
         engine.SetActiveScene(&s);
@@ -100,6 +103,15 @@ TEST_F(DriverTest, AClickIsRefusedWhenAPlayerCouldNotPressTheButton) {
     ASSERT_TRUE(Ok(Run("step 1")));
     EXPECT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
     EXPECT_EQ(GameManager::_single->nowFish, 1);
+}
+
+TEST_F(DriverTest, PressesPlayTheClickAndOnlyAPurchasePlaysTheChime) {
+    const long clicks = Audio::PlayedCount(AudioCue::Click), chimes = Audio::PlayedCount(AudioCue::Chime);
+    ASSERT_TRUE(Ok(Run("click ButtonShop")));
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Chime), chimes);
+    ASSERT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Click), clicks + 2);
+    EXPECT_EQ(Audio::PlayedCount(AudioCue::Chime), chimes + 1);
 }
 
 TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {

@@ -1,0 +1,352 @@
+// The settings window in the game's own scenes (a fresh engine, a temporary data folder and a
+// loopback save server), opened from its button as a player would.
+#include "../persistence/flow_fixture.h"
+#include "accounts/authent.h"
+#include "accounts/setting_window.h"
+#include "content/settings_scene.h"
+#include "platform/audio.h"
+#include "platform/localization.h"
+#include "platform/quality.h"
+#include "platform/ui.h"
+
+namespace aq::test {
+namespace {
+
+float Vol(AudioMixer& m) {
+    float v = 12345.f;
+    EXPECT_TRUE(m.GetFloat("Vol", v));
+    return v;
+}
+
+// Records which sign-in services were called; sign-ins answer as set.
+struct ServiceLog {
+    std::vector<std::string> calls;
+    SignInAnswer google, facebook;
+    SignInServices Install() {
+        SignInServices s;
+        s.signInGooglePlay = [this](const SignInServices::Done& d) {
+            calls.push_back("in:google");
+            d(google);
+        };
+        s.signOutGooglePlay = [this] { calls.push_back("out:google"); };
+        s.signInFacebook = [this](const SignInServices::Done& d) {
+            calls.push_back("in:facebook");
+            d(facebook);
+        };
+        s.signOutFacebook = [this] { calls.push_back("out:facebook"); };
+        return s;
+    }
+};
+
+class SettingsTest : public FlowTest {
+protected:
+    SettingsTest() {
+        Localization::SetLanguage(Language::English);
+        Authent::services = services.Install();
+    }
+    ~SettingsTest() override {
+        Authent::services = SignInServices::StandIns();
+        Localization::SetLanguage(Language::English);
+    }
+    // The game as a player enters it, through the menu as a guest.
+    void EnterThroughTheMenu() {
+        engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+        ASSERT_TRUE(StepUntil(
+            engine, [&] { return Loads() >= 1; }, kFrame));
+    }
+    // Presses the settings button; the window is open from the next frame.
+    SettingWindow* Open() {
+        SceneObject* b = engine.FindObject("ButtonSettings");
+        EXPECT_TRUE(b);
+        if (!b) return nullptr;
+        b->GetComponent<Button>()->Press();
+        engine.Step(kFrame);
+        auto windows = engine.FindObjectsOfType<SettingWindow>();
+        return windows.empty() ? nullptr : windows.back();
+    }
+    Button* ButtonOf(SettingWindow& w, const char* name) {
+        Transform* t = FindDeep(w.transform(), name);
+        return t ? t->gameObject().GetComponent<Button>() : nullptr;
+    }
+    ServiceLog services;
+};
+
+TEST_F(SettingsTest, AFirstRunAppliesTheDefaultsAndTheFirstWindowRemovesItself) {
+    Settings::DeleteAll();
+    EnterThroughTheMenu();
+    // The game scene's window applied the settings and went; nothing of it is left.
+    EXPECT_TRUE(SettingWindow::load);
+    EXPECT_TRUE(engine.FindObjectsOfType<SettingWindow>().empty());
+    EXPECT_EQ(Settings::GetInt("Lang", -1), 0);
+    EXPECT_EQ(Settings::GetInt("Qual", -1), 5);
+    EXPECT_EQ(Settings::GetInt("Notif", -1), 1);
+    for (const char* k : {"AudioVol", "AudioInterVol", "AudioMusicVol"})
+        EXPECT_EQ(Settings::GetFloat(k, -1.f), 100.f);
+    for (AudioMixer* m : {&Audio::Sound(), &Audio::Interface(), &Audio::Music()}) EXPECT_EQ(Vol(*m), 20.f);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), 5);
+    EXPECT_TRUE(Log::Contains("SetQuality Fantastic"));
+    EXPECT_TRUE(Log::Contains("SetLanguage: English"));
+
+    // A window opened later stays, and shows what was stored.
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    engine.Step(kFrame);
+    ASSERT_TRUE(engine.FindObjectOfType<SettingWindow>());
+    for (const Ref<Slider>& s : {w->sliderAudio, w->sliderAudioInter, w->sliderAudioMusic})
+        EXPECT_EQ(s->value(), 100.f);
+    EXPECT_TRUE(w->toggleNotif->isOn());
+    EXPECT_EQ(w->dropdownLang->value(), 0);
+    EXPECT_EQ(w->dropdownLang->options.size(), 4u);
+    EXPECT_EQ(w->selectionQual->options,
+              (std::vector<std::string>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}));
+    EXPECT_EQ(w->selectionQual->currentText(), "Fantastic");
+}
+
+TEST_F(SettingsTest, StoredSettingsComeBackAndAStoredLanguageOutsideTheListFallsBackToTheFirst) {
+    Settings::SetFloat("AudioVol", 0.f);
+    Settings::SetFloat("AudioMusicVol", 50.f);
+    Settings::SetInt("Lang", 9);
+    Settings::SetInt("Qual", 1);
+    Settings::SetInt("Notif", 0);
+    EnterThroughTheMenu();
+    // A stored 0 % silences its mixer even where the slider already showed 0.
+    EXPECT_EQ(Vol(Audio::Sound()), -100.f);
+    EXPECT_EQ(Vol(Audio::Music()), 0.f);
+    EXPECT_EQ(Settings::GetInt("Lang", -1), 0);
+    EXPECT_EQ(Localization::currentLanguage(), Language::English);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
+    EXPECT_EQ(Settings::GetInt("Notif", -1), 0);
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->sliderAudio->value(), 0.f);
+    EXPECT_FALSE(w->toggleNotif->isOn());
+    EXPECT_EQ(w->selectionQual->currentText(), "Fast");
+}
+
+TEST_F(SettingsTest, EachVolumeMapsItsPercentOntoItsMixerAndLogsIt) {
+    EnterThroughTheMenu();
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    struct Setter {
+        void (SettingWindow::*set)(float);
+        const char* key;
+        const char* words;
+        AudioMixer& mixer;
+    } setters[] = {{&SettingWindow::SetAudio, "AudioVol", "SetAudio", Audio::Sound()},
+                   {&SettingWindow::SetAudioInter, "AudioInterVol", "SetAudioInter", Audio::Interface()},
+                   {&SettingWindow::SetAudioMusic, "AudioMusicVol", "SetAudioMusic", Audio::Music()}};
+    struct Case {
+        float percent, level;
+        const char* shown;
+    } cases[] = {{100.f, 20.f, "100 => 20"},
+                 {50.f, 0.f, "50 => 0"},
+                 {1.f, -19.6f, "1 => -19.6"},
+                 {0.f, -100.f, "0 => null"}};
+    for (const Setter& s : setters)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(s.words) + " " + c.shown);
+            Log::Clear();
+            (w->*s.set)(c.percent);
+            EXPECT_FLOAT_EQ(Vol(s.mixer), c.level);
+            EXPECT_EQ(Settings::GetFloat(s.key, -1.f), c.percent);
+            EXPECT_TRUE(Log::Contains(std::string(s.words) + " " + c.shown));
+        }
+}
+
+TEST_F(SettingsTest, CancelRestoresMixersLanguageQualityAndStoredValuesButNotTheControls) {
+    EnterThroughTheMenu();
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    w->sliderAudio->setValue(30.f);
+    w->toggleNotif->setIsOn(false);
+    w->dropdownLang->setValue(2);
+    w->selectionQual->Previous();
+    EXPECT_EQ(Localization::currentLanguage(), Language::Russian);
+    EXPECT_EQ(Settings::GetInt("Qual", -1), 4);
+    EXPECT_FLOAT_EQ(Vol(Audio::Sound()), -8.f);
+
+    ButtonOf(*w, "ButtonCancel")->Press();
+    EXPECT_EQ(Vol(Audio::Sound()), 20.f);
+    EXPECT_EQ(Settings::GetFloat("AudioVol", -1.f), 100.f);
+    EXPECT_EQ(Localization::currentLanguage(), Language::English);
+    EXPECT_EQ(Settings::GetInt("Lang", -1), 0);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), 5);
+    EXPECT_EQ(Settings::GetInt("Qual", -1), 5);
+    EXPECT_EQ(w->sliderAudio->value(), 30.f);    // the control keeps the moved value
+    EXPECT_EQ(Settings::GetInt("Notif", -1), 0); // not one of the values cancel goes back to
+}
+
+TEST_F(SettingsTest, SwitchingTheLanguageChangesTheShownTexts) {
+    EnterThroughTheMenu();
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    const Text* title = FindDeep(w->transform(), "Title")->gameObject().GetComponent<Text>();
+    EXPECT_EQ(title->text, "Settings");
+    w->dropdownLang->setValue(2);
+    engine.Step(kFrame);
+    EXPECT_EQ(title->text, "Настройки");
+    EXPECT_EQ(
+        engine.FindObject("ButtonShop")->transform().Find("Text")->gameObject().GetComponent<Text>()->text,
+        "Магазин");
+    EXPECT_TRUE(Log::Contains("SetLanguage: Russian"));
+    EXPECT_EQ(Settings::GetInt("Lang", -1), 2);
+}
+
+// The confirmation's "ButtonOk" as the player presses it.
+void ConfirmClear(Engine& engine, SettingWindow& w) {
+    Transform* clear = FindDeep(w.transform(), "ButtonClearData");
+    ASSERT_TRUE(clear);
+    clear->gameObject().GetComponent<Button>()->Press();
+    SceneObject* popup = w.opener->currentPopup.get();
+    ASSERT_TRUE(popup);
+    FindDeep(popup->transform(), "ButtonOk")->gameObject().GetComponent<Button>()->Press();
+    engine.Step(0.01f);
+}
+
+TEST_F(SettingsTest, ClearingWithASuccessfulSaveReopensLocationZeroFromAFreshRecord) {
+    WriteSave(Progress(777));
+    EnterThroughTheMenu();
+    EXPECT_EQ(GameManager::money, 777);
+    ASSERT_FALSE(slm()->managerG()->aquas.empty());
+    slm()->managerG()->locN = 2;
+    const int loads = Loads();
+
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    ConfirmClear(engine, *w);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() > loads; }, kFrame));
+    EXPECT_TRUE(Log::Contains("CLEAR DATA!"));
+    EXPECT_TRUE(Log::Contains("\nData Was Saved\nresult: Success, message: "));
+    EXPECT_EQ(slm()->managerG()->locN, 0);
+    EXPECT_EQ(slm()->sceneNow, kFirstLocationScene);
+    EXPECT_EQ(GameManager::money, 100);
+    EXPECT_TRUE(slm()->managerG()->aquas.empty());
+    SLDataPtr saved = FromJson(SaveText());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->money.empty()); // the fresh record: starting balances come from the game
+    EXPECT_FALSE(saved->dataList[0]->aquas && !saved->dataList[0]->aquas->empty());
+}
+
+TEST_F(SettingsTest, ClearingWhoseSaveFailsReloadsNothing) {
+    WriteSave(Progress(777));
+    EnterThroughTheMenu();
+    const int loads = Loads();
+    // A folder where the save file belongs: the write cannot replace it.
+    fs::remove(savePath());
+    fs::create_directories(savePath() / "keep");
+
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    ConfirmClear(engine, *w);
+    engine.Run(1.f, kFrame);
+    EXPECT_EQ(Loads(), loads);
+    EXPECT_EQ(GameManager::money, 777);
+    const auto& lines = Log::lines();
+    bool found = false;
+    for (const LogLine& l : lines)
+        if (l.text.rfind("\nData Was Saved\nresult: Error", 0) == 0) {
+            found = true;
+            EXPECT_EQ(l.text.substr(l.text.size() - 18), "\nError saving data");
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SettingsTest, SigningOutCallsOnlyTheServicesInUseAndLandsInTheMenu) {
+    struct Case {
+        RegistryTipe kind;
+        std::string gp, fb;
+        std::vector<std::string> calls;
+    } cases[] = {{RegistryTipe::Guest, "NotSet", "NotSet", {}},
+                 {RegistryTipe::Google, "gp-1", "fb-2", {"out:google", "out:facebook"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kRegistryTipeNames[static_cast<int>(c.kind)]);
+        FreshDevice();
+        services.calls.clear();
+        EnterThroughTheMenu();
+        SignInState::registry = c.kind;
+        SaveLoadManager::idPlayerGP = c.gp;
+        SaveLoadManager::idPlayerFB = c.fb;
+        SettingWindow* w = Open();
+        ASSERT_TRUE(w);
+        ButtonOf(*w, "ButtonSighOut")->Press();
+        ASSERT_TRUE(StepUntil(
+            engine, [&] { return engine.GetSceneByBuildIndex(kMenuSceneIndex) != nullptr; }, kFrame));
+        engine.Run(0.2f, kFrame);
+        EXPECT_EQ(services.calls, c.calls);
+        EXPECT_EQ(SignInState::registry, RegistryTipe::Guest);
+        EXPECT_EQ(engine.GetSceneByBuildIndex(kGameSceneIndex), nullptr);
+        EXPECT_EQ(SaveLoadManager::idPlayerGP, "NotSet"); // the menu resets the ids
+    }
+}
+
+TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
+    EnterThroughTheMenu();
+    SignInState::registry = RegistryTipe::Google;
+    SaveLoadManager::idPlayerGP = "gp-1";
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    InterfaceManager* im = InterfaceManager::_single.get();
+    ASSERT_TRUE(im);
+
+    services.facebook = {true, "fb-9", ""};
+    ButtonOf(*w, "ButtonLinkFacebook")->Press();
+    EXPECT_EQ(SignInState::registry, RegistryTipe::Google);
+    EXPECT_EQ(SaveLoadManager::idPlayerFB, "fb-9");
+    ASSERT_EQ(im->notification->launched.size(), 1u);
+    EXPECT_EQ(im->notification->launched[0].title, "");
+    EXPECT_EQ(im->notification->launched[0].message, "Аккаунт успешно привязан");
+    EXPECT_FALSE(im->notification->launched[0].nonClosing);
+
+    services.google = {false, "", "Canceled"};
+    ButtonOf(*w, "ButtonLinkGoogle")->Press();
+    ASSERT_EQ(im->notification->launched.size(), 2u);
+    EXPECT_EQ(im->notification->launched[1].title, "Error");
+    EXPECT_EQ(im->notification->launched[1].message, "Не удалось привязать аккаунт");
+    EXPECT_EQ(SaveLoadManager::idPlayerGP, "gp-1");
+
+    w->SighAccountOpen("GameCenter");
+    w->SighAccountOpen("Nobody");
+    EXPECT_TRUE(Log::Contains("Привязывание аккаунта не работает (GameCenter)"));
+    EXPECT_EQ(im->notification->launched.size(), 2u);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"in:facebook", "in:google"}));
+}
+
+// Without a persistence component the save package hands a sent save to the window, which
+// uploads its own form unless the player is a guest.
+TEST_F(SettingsTest, TheWindowsUploadGoesOutForNoneButNotForGuests) {
+    for (RegistryTipe kind : {RegistryTipe::None, RegistryTipe::Guest}) {
+        SCOPED_TRACE(kRegistryTipeNames[static_cast<int>(kind)]);
+        ResetRunState();
+        Scene& scene = engine.CreateScene("Window");
+        engine.SetActiveScene(&scene);
+        SceneObject* canvas = nullptr;
+        engine.BuildInScene(scene, [&] {
+            canvas = CreateWidget("Interface", nullptr, {0.f, 0.f}, {1280.f, 720.f});
+            canvas->AddComponent<Canvas>();
+            BuildSettingsWidgets(canvas->transform());
+        });
+        engine.Step(kFrame);
+        SignInState::registry = kind;
+        const size_t before = server.requests(SaveLoadManager::urlSave).size();
+        SettingWindow* w = Open();
+        ASSERT_TRUE(w);
+        w->idTest = "tester";
+        w->encrypt = false;
+        w->ClearData();
+        Settle();
+        const auto saves = server.requests(SaveLoadManager::urlSave);
+        if (kind == RegistryTipe::Guest) {
+            EXPECT_EQ(saves.size(), before);
+        } else {
+            ASSERT_EQ(saves.size(), before + 1);
+            EXPECT_EQ(saves.back().fields, (std::vector<std::pair<std::string, std::string>>{
+                                               {"data", SaveText()}, {"id", "tester"}}));
+            EXPECT_TRUE(Log::Contains("Send (not reed): "));
+        }
+        DestroyImmediate(canvas);
+    }
+}
+
+} // namespace
+} // namespace aq::test
