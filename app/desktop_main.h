@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -22,6 +23,7 @@ struct DesktopOptions {
     bool fresh = false;          // start over: the save is replaced by a fresh record
     bool noVsync = false;
     bool stats = false; // print frame time and resident memory on exit
+    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
     // A test-only script, commands separated by ';':
     //   frames N | click X Y | drag X0 Y0 X1 Y1 | press NAME | key NAME | shot FILE | setint KEY VALUE |
     //   quit

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace aq {
 
@@ -19,6 +20,7 @@ struct DemoOptions {
     std::string server;          // save server base address; empty: environment or default
     float requestTimeout = 15.f; // seconds of real time per server request
     bool fresh = false;          // start over: the save is replaced by a fresh record
+    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 
 // What every run checks before anything starts: the data folder (created when missing) can be

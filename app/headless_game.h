@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace aq {
 
@@ -12,6 +14,8 @@ struct HeadlessGameOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // empty: settings and files stay in memory
     std::filesystem::path assets;
+    std::string server;
+    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 
 // Returns the process exit code.

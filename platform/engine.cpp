@@ -100,6 +100,11 @@ void Engine::Step(float dt) {
         }
     }
     runScheduled();
+    if (!posted_.empty()) {
+        std::vector<std::function<void()>> now;
+        now.swap(posted_);
+        for (auto& fn : now) fn();
+    }
     http_->Poll();
     runRoutines(RoutineWait::Phase::Frame);
     {
