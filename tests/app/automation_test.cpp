@@ -161,13 +161,13 @@ std::vector<std::string> RunProgram(const std::string& script, const std::string
 }
 
 TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
-    const std::string script = "click ButtonShop\nclick " + std::string(kBuyFirstFish) +
+    const std::string script = "click ButtonGuest\nwait 1\nclick ButtonShop\nclick " + std::string(kBuyFirstFish) +
                                "\nnonsense\nwait 12\nstate\nquit\nstate\n";
     const auto a = RunProgram(script, "--seed 7 --dt 0.02");
-    ASSERT_EQ(a.size(), 6u) << "nothing is read after quit";
-    EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[3]) && Ok(a[5]));
-    EXPECT_EQ(a[2], R"({"ok":false,"error":"unknown command 'nonsense'"})");
-    EXPECT_NE(a[4].find(R"("nowFish":1)"), std::string::npos) << a[4];
+    ASSERT_EQ(a.size(), 8u) << "nothing is read after quit";
+    EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[2]) && Ok(a[3]) && Ok(a[5]) && Ok(a[7]));
+    EXPECT_EQ(a[4], R"({"ok":false,"error":"unknown command 'nonsense'"})");
+    EXPECT_NE(a[6].find(R"("nowFish":1)"), std::string::npos) << a[6];
     EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a) << "the same script and seed give the same answers";
 }
 

@@ -112,7 +112,7 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path before = dir_ / "before.png", after = dir_ / "after.png", closed = dir_ / "closed.png";
-    Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
+    Outcome r = Windowed("frames 10; press ButtonGuest; frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
                          after.string() + "; key Escape; frames 5; shot " + closed.string() + "; quit");
     ASSERT_EQ(r.code, 0) << r.output;
     Picture a(before), b(after), c(closed);
@@ -142,7 +142,7 @@ TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     Outcome played =
-        Windowed("frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
+        Windowed("frames 10; press ButtonGuest; frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
                  "frames 10; quit");
     ASSERT_EQ(played.code, 0) << played.output;
     // The headless game on the same data folder resumes the save the window wrote at close.
@@ -197,7 +197,11 @@ TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     ASSERT_GT(port, 0) << "the game did not announce its port";
     PortClient c;
     ASSERT_TRUE(c.Connect(port));
-    const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+    const fs::path menu = dir_ / "menu.png", before = dir_ / "before.png", after = dir_ / "after.png";
+    // The start-up stops in the menu (no account is configured); its guest button enters.
+    EXPECT_EQ(c.Ask("step 10").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + menu.string()).rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("click ButtonGuest"), R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
     EXPECT_EQ(c.Ask("step 30").rfind("{\"ok\":true", 0), 0u);
     EXPECT_EQ(c.Ask("screenshot " + before.string()), "{\"ok\":true,\"file\":\"" + before.string() + "\"}");
     EXPECT_EQ(c.Ask("click ButtonShop"), R"({"ok":true,"path":"Interface/ButtonShop"})");
@@ -206,8 +210,10 @@ TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     EXPECT_EQ(c.Ask("bogus"), R"({"ok":false,"error":"unknown command 'bogus'"})");
     EXPECT_EQ(c.Ask("quit"), R"({"ok":true})");
     EXPECT_EQ(pclose(game), 0);
-    Picture a(before), b(after);
-    ASSERT_TRUE(a.px && b.px);
+    Picture m(menu), a(before), b(after);
+    ASSERT_TRUE(m.px && a.px && b.px);
+    EXPECT_GT(m.NotClear(160, 300, 560, 760), 95) << "the menu's buttons are not drawn";
+    EXPECT_GT(m.Difference(a, 40, 300, 680, 1100), 10.0) << "the game did not replace the menu";
     EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95) << "the aquarium is blank";
     EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95) << "the resource bar is blank";
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
