@@ -168,7 +168,8 @@ void Authent::AuthenticateUser() {
             *load = true;
         };
     else
-        Log::Warning("The menu's scene loader object carries no scene loader: a sign-in cannot enter the game");
+        Log::Warning(
+            "The menu's scene loader object carries no scene loader: a sign-in cannot enter the game");
 
     SighInGooglePlay(loadGame, nullptr, true);
     FacebookService::Init(&InitCallback, &OnHideQuarn);

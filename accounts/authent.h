@@ -23,9 +23,9 @@ public:
     using Action = std::function<void()>; // empty: absent
 
     // ---- scene fields (each may be absent)
-    Ref<Text> tmp;          // shows `log`
-    Ref<Image> avatarImg;   // shows `avatar`
-    Ref<Text> nameUserTmp;  // shows `nameUser`
+    Ref<Text> tmp;         // shows `log`
+    Ref<Image> avatarImg;  // shows `avatar`
+    Ref<Text> nameUserTmp; // shows `nameUser`
     Ref<SceneObject> loadScreen;
     Ref<SceneObject> loadSceneGO; // carries the scene loader
 

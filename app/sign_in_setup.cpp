@@ -10,11 +10,16 @@ namespace aq {
 namespace {
 const char* KindName(RegistryTipe r) {
     switch (r) {
-    case RegistryTipe::Guest: return "Guest";
-    case RegistryTipe::Google: return "Google";
-    case RegistryTipe::Facebook: return "Facebook";
-    case RegistryTipe::GameCenter: return "GameCenter";
-    default: return "None";
+    case RegistryTipe::Guest:
+        return "Guest";
+    case RegistryTipe::Google:
+        return "Google";
+    case RegistryTipe::Facebook:
+        return "Facebook";
+    case RegistryTipe::GameCenter:
+        return "GameCenter";
+    default:
+        return "None";
     }
 }
 } // namespace

@@ -69,15 +69,16 @@ void BuildMenu(Scene&) {
     };
     Transform& buttons = menuGO->transform();
     RegistryButton* shown = menuGO->AddComponent<RegistryButton>();
-    shown->allGOs.emplace_back(MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "Play as a guest", "ui/button",
-                                          call([](MainMenu& m) { m.LoadGuest(); })));
+    shown->allGOs.emplace_back(MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "Play as a guest",
+                                          "ui/button", call([](MainMenu& m) { m.LoadGuest(); })));
     shown->androidGOs.emplace_back(MenuButton("ButtonGooglePlay", buttons, {0.f, 60.f}, "Google Play Games",
                                               "ui/button-green",
                                               call([](MainMenu& m) { m.LoadGooglePlay(true); })));
-    shown->allGOs.emplace_back(MenuButton("ButtonFacebook", buttons, {0.f, -60.f}, "Facebook", "ui/button-blue",
-                                          call([](MainMenu& m) { m.LoadFacebook(true); })));
+    shown->allGOs.emplace_back(MenuButton("ButtonFacebook", buttons, {0.f, -60.f}, "Facebook",
+                                          "ui/button-blue", call([](MainMenu& m) { m.LoadFacebook(true); })));
     shown->iosGOs.emplace_back(MenuButton("ButtonGameCenter", buttons, {0.f, -180.f}, "Game Center",
-                                          "ui/button-red", call([](MainMenu& m) { m.LoadGameCenter(true); })));
+                                          "ui/button-red",
+                                          call([](MainMenu& m) { m.LoadGameCenter(true); })));
 
     // Covers the menu while the start-up sign-in is being started.
     SceneObject* cover = CreateWidget("MenuLoadScreen", &root, {360.f, 640.f}, {720.f, 1280.f});

@@ -60,7 +60,8 @@ HttpForm LoginForm() {
 bool TokenShaped(std::string_view t) {
     if (t.empty() || t.size() > 512) return false;
     for (char c : t)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
             return false;
     return true;
 }
@@ -106,8 +107,8 @@ void SaveLoadManager::Send(const std::string& json) {
 }
 
 Routine SaveLoadManager::SendNotReed(std::string json) {
-    HttpRequestPtr r =
-        Http::Post(ServerBase() + urlSave, Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)), Bearer());
+    HttpRequestPtr r = Http::Post(ServerBase() + urlSave,
+                                  Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)), Bearer());
     co_await WaitFor(r);
     if (r->ok())
         Log::Info("Send (not reed): " + r->text());
@@ -120,7 +121,8 @@ Routine SaveLoadManager::GetFromServer() {
     if (SignInState::registry == RegistryTipe::Guest && guestNotSend) {
         Log::Info("Гость не получает информацию с сервера");
     } else {
-        HttpRequestPtr r = Http::Post(ServerBase() + urlLoad, HttpForm{}.Add("user_id", idPlayerGlobal), Bearer());
+        HttpRequestPtr r =
+            Http::Post(ServerBase() + urlLoad, HttpForm{}.Add("user_id", idPlayerGlobal), Bearer());
         co_await WaitFor(r);
         if (!r->ok()) {
             // Not an answer: neither "nothing stored" (which would upload this device's state

@@ -202,7 +202,8 @@ HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form, co
     t.form = form.Encode();
     t.timeout = timeout_;
     t.headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    for (const auto& [name, value] : headers) t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : headers)
+        t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     // Only web addresses: a configured address must not reach files or other protocols.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

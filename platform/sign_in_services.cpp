@@ -30,9 +30,9 @@ State& S() {
     return s;
 }
 
-constexpr const char* kStatusNames[] = {"Success",  "UiSignInRequired",  "DeveloperError",
-                                        "NetworkError", "InternalError", "Canceled",
-                                        "AlreadyInProgress", "Failed", "NotAuthenticated"};
+constexpr const char* kStatusNames[] = {"Success",           "UiSignInRequired", "DeveloperError",
+                                        "NetworkError",      "InternalError",    "Canceled",
+                                        "AlreadyInProgress", "Failed",           "NotAuthenticated"};
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -211,7 +211,8 @@ std::string SignIdentity(const std::filesystem::path& keysDir, std::string_view 
     std::array<unsigned char, crypto_sign_SECRETKEYBYTES> sk{};
     if (!SecretKey(keysDir, service, sk, error)) return {};
     const std::string time = std::to_string(unixSeconds);
-    const std::string message = "aquarium-identity-v1\n" + std::string(service) + "\n" + std::string(id) + "\n" + time;
+    const std::string message =
+        "aquarium-identity-v1\n" + std::string(service) + "\n" + std::string(id) + "\n" + time;
     std::array<unsigned char, crypto_sign_BYTES> sig{};
     crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                          message.size(), sk.data());
@@ -222,7 +223,8 @@ std::string SignIdentity(const std::filesystem::path& keysDir, std::string_view 
 namespace {
 std::string AssertNow(std::string_view service, const std::string& id) {
     std::string why;
-    std::string a = SignIdentity(S().config.keysDir, service, id, static_cast<int64_t>(std::time(nullptr)), &why);
+    std::string a =
+        SignIdentity(S().config.keysDir, service, id, static_cast<int64_t>(std::time(nullptr)), &why);
     if (a.empty()) Log::Error("No identity assertion for the " + std::string(service) + " sign-in: " + why);
     return a;
 }

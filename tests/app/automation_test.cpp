@@ -33,7 +33,8 @@ struct DriverTest : ::testing::Test {
         GameManager::_single = nullptr;
         InterfaceManager::_single = nullptr;
         InputManager::_single = nullptr;
-        CatalogueResult cat = LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
+        CatalogueResult cat =
+            LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
         EXPECT_TRUE(cat.ok) << cat.error;
         Scene& s = engine.CreateScene("Game");
         engine.SetActiveScene(&s);
@@ -44,7 +45,9 @@ struct DriverTest : ::testing::Test {
     std::string Run(const std::string& line) { return driver->Execute(line); }
 };
 
-bool Ok(const std::string& answer) { return answer.rfind("{\"ok\":true", 0) == 0; }
+bool Ok(const std::string& answer) {
+    return answer.rfind("{\"ok\":true", 0) == 0;
+}
 
 TEST_F(DriverTest, BadCommandsAnswerWithTheReasonAndChangeNothing) {
     struct Case {
@@ -92,8 +95,8 @@ TEST_F(DriverTest, AClickIsRefusedWhenAPlayerCouldNotPressTheButton) {
     EXPECT_EQ(GameManager::_single->nowFish, 0);
     buy->interactable = true;
     // A full-screen panel on top of the shop takes the pointer.
-    SceneObject* cover = CreateWidget("Cover", &driver->Resolve("Interface")->transform(), {640.f, 360.f},
-                                      {4000.f, 4000.f});
+    SceneObject* cover =
+        CreateWidget("Cover", &driver->Resolve("Interface")->transform(), {640.f, 360.f}, {4000.f, 4000.f});
     cover->AddComponent<Image>();
     const std::string covered = Run(std::string("click ") + kBuyFirstFish);
     EXPECT_NE(covered.find("is covered at its centre by Interface/Cover"), std::string::npos) << covered;
@@ -112,7 +115,8 @@ TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
     EXPECT_NE(s.find(R"("nowFish":1)"), std::string::npos) << s;
     EXPECT_NE(s.find(R"("title":"Guppy","id":1)"), std::string::npos) << s;
     EXPECT_NE(s.find(R"("selection":"Guppy")"), std::string::npos) << s;
-    EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})") << "a purchase closes the shop";
+    EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})")
+        << "a purchase closes the shop";
 }
 
 TEST_F(DriverTest, WaitStepsUntilThatMuchGameTimeHasPassed) {
@@ -135,7 +139,8 @@ TEST_F(DriverTest, APathNamesTheKthOfSiblingsThatShareAName) {
     ASSERT_TRUE(Ok(Run("click ButtonShop")));
     const std::string paths = Run("find BuyButton");
     EXPECT_NE(paths.find("\"Interface/Shop/ContentFish/BuyButton[1]\""), std::string::npos) << paths;
-    for (const char* p : {"Interface/Shop/ContentFish/BuyButton[1]", "Interface/Shop/ContentFish/BuyButton[2]"}) {
+    for (const char* p :
+         {"Interface/Shop/ContentFish/BuyButton[1]", "Interface/Shop/ContentFish/BuyButton[2]"}) {
         SceneObject* o = driver->Resolve(p);
         ASSERT_NE(o, nullptr) << p;
         EXPECT_EQ(AutomationDriver::PathOf(*o), p);
@@ -147,11 +152,10 @@ TEST_F(DriverTest, APathNamesTheKthOfSiblingsThatShareAName) {
 std::vector<std::string> RunProgram(const std::string& script, const std::string& flags = "") {
     const auto dir = std::filesystem::temp_directory_path() / ("aq-automation-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "in.txt") << script;
-    }
-    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags + " < '" +
-                            (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() + "' 2>/dev/null";
+    { std::ofstream(dir / "in.txt") << script; }
+    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags +
+                            " < '" + (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() +
+                            "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(dir / "out.txt");
     std::vector<std::string> lines;
@@ -161,14 +165,15 @@ std::vector<std::string> RunProgram(const std::string& script, const std::string
 }
 
 TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
-    const std::string script = "click ButtonGuest\nwait 1\nclick ButtonShop\nclick " + std::string(kBuyFirstFish) +
-                               "\nnonsense\nwait 12\nstate\nquit\nstate\n";
+    const std::string script = "click ButtonGuest\nwait 1\nclick ButtonShop\nclick " +
+                               std::string(kBuyFirstFish) + "\nnonsense\nwait 12\nstate\nquit\nstate\n";
     const auto a = RunProgram(script, "--seed 7 --dt 0.02");
     ASSERT_EQ(a.size(), 8u) << "nothing is read after quit";
     EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[2]) && Ok(a[3]) && Ok(a[5]) && Ok(a[7]));
     EXPECT_EQ(a[4], R"({"ok":false,"error":"unknown command 'nonsense'"})");
     EXPECT_NE(a[6].find(R"("nowFish":1)"), std::string::npos) << a[6];
-    EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a) << "the same script and seed give the same answers";
+    EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a)
+        << "the same script and seed give the same answers";
 }
 
 } // namespace

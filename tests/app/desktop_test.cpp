@@ -112,8 +112,9 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path before = dir_ / "before.png", after = dir_ / "after.png", closed = dir_ / "closed.png";
-    Outcome r = Windowed("frames 10; press ButtonGuest; frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
-                         after.string() + "; key Escape; frames 5; shot " + closed.string() + "; quit");
+    Outcome r = Windowed("frames 10; press ButtonGuest; frames 30; shot " + before.string() +
+                         "; press ButtonShop; frames 10; shot " + after.string() +
+                         "; key Escape; frames 5; shot " + closed.string() + "; quit");
     ASSERT_EQ(r.code, 0) << r.output;
     Picture a(before), b(after), c(closed);
     ASSERT_TRUE(a.px && b.px && c.px) << r.output;
@@ -141,9 +142,9 @@ TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
 TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
-    Outcome played =
-        Windowed("frames 10; press ButtonGuest; frames 40; press ButtonShop; frames 5; press Button - Gradient With Shadow - Blue; "
-                 "frames 10; quit");
+    Outcome played = Windowed("frames 10; press ButtonGuest; frames 40; press ButtonShop; frames 5; press "
+                              "Button - Gradient With Shadow - Blue; "
+                              "frames 10; quit");
     ASSERT_EQ(played.code, 0) << played.output;
     // The headless game on the same data folder resumes the save the window wrote at close.
     Outcome resumed = Shell("timeout 60 " + std::string(AQ_GAME_BINARY) +

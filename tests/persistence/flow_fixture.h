@@ -98,7 +98,8 @@ private:
         }
         if (a.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
-        if (path == SaveLoadManager::urlLogin && !a.session.empty()) res.set_header("Aquarium-Session", a.session);
+        if (path == SaveLoadManager::urlLogin && !a.session.empty())
+            res.set_header("Aquarium-Session", a.session);
         res.set_content(a.body, "text/plain");
     }
 
