@@ -176,4 +176,35 @@ TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
         << "the same script and seed give the same answers";
 }
 
+// The program starts as a device does: in the menu, with the sign-in the run is configured for.
+TEST(AutomationProgram, TheStartUpStopsInTheMenuUntilTheGuestButtonUnlessASilentSignInFindsAnAccount) {
+    const auto guest = RunProgram("wait 1\nstate\nclick ButtonGuest\nwait 1\nstate\n", "--server http://127.0.0.1:1");
+    ASSERT_EQ(guest.size(), 5u);
+    EXPECT_NE(guest[1].find(R"({"name":"Menu","buildIndex":0})"), std::string::npos) << guest[1];
+    EXPECT_EQ(guest[1].find(R"("name":"Game")"), std::string::npos) << "nothing entered the game by itself";
+    EXPECT_NE(guest[1].find(R"("signIn":{"registry":"Guest","nameUser":"Guest","avatar":false,"idPlayerGP":"NotSet")"),
+              std::string::npos)
+        << guest[1];
+    EXPECT_EQ(guest[2], R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
+    EXPECT_NE(guest[4].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << guest[4];
+    EXPECT_EQ(guest[4].find(R"("name":"Menu")"), std::string::npos) << guest[4];
+
+    // Nobody answers at the server address: the login fails and the game still opens.
+    const auto signedIn = RunProgram("wait 1\nstate\nclick ButtonGuest\n",
+                                     "--server http://127.0.0.1:1 --sign-in gp.status=Success --sign-in gp.id=g-5 "
+                                     "--sign-in gp.name=Rita");
+    ASSERT_EQ(signedIn.size(), 3u);
+    EXPECT_NE(signedIn[1].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << signedIn[1];
+    EXPECT_NE(signedIn[1].find(R"("signIn":{"registry":"Google","nameUser":"Rita","avatar":false,"idPlayerGP":"g-5")"),
+              std::string::npos)
+        << signedIn[1];
+    EXPECT_FALSE(Ok(signedIn[2])) << "the menu is gone: " << signedIn[2];
+}
+
+TEST(AutomationProgram, ABadSignInSettingStopsTheRunWithTheReason) {
+    const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN +
+                            "' --headless --automation --sign-in gp.status=Maybe < /dev/null > /dev/null 2>&1";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+}
+
 } // namespace
