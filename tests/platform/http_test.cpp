@@ -63,6 +63,7 @@ TEST_F(HttpTest, HeadersGoOutAsGivenAndTheAnswersAreReadByNameInAnyCase) {
         res.set_header("Aquarium-Session", "tok");
         res.set_content("1", "text/plain");
     });
+    srv.Start();
     HttpRequestPtr r = Http::Post(srv.url() + "/h", {}, {{"Authorization", "Bearer abc"}});
     ASSERT_TRUE(StepUntil(engine, [&] { return r->isDone(); }));
     ASSERT_TRUE(r->ok()) << r->error();
