@@ -9,6 +9,7 @@
 #include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -281,7 +282,7 @@ std::string AutomationDriver::Execute(std::string_view line) {
         {"find", &AutomationDriver::find},   {"tree", &AutomationDriver::tree},
         {"state", &AutomationDriver::state}, {"prefs", &AutomationDriver::prefs},
         {"log", &AutomationDriver::log},     {"screenshot", &AutomationDriver::screenshot},
-        {"quit", &AutomationDriver::quit},
+        {"quit", &AutomationDriver::quit},   {"ads", &AutomationDriver::ads},
     };
     const std::string name = words->front();
     auto it = commands.find(name);
@@ -348,9 +349,11 @@ AutomationDriver::Reply AutomationDriver::click(const std::vector<std::string>& 
                                               : std::string("nothing that takes the pointer");
         return Reply::Fail("click: '" + a[0] + "' is covered at its centre by " + what);
     }
+    // The path is taken before the press: a close button goes with the window it closes.
+    const std::string path = PathOf(*o);
     sel->Press();
     frames(1);
-    return Reply().add("path", Quoted(PathOf(*o)));
+    return Reply().add("path", Quoted(path));
 }
 
 AutomationDriver::Reply AutomationDriver::tap(const std::vector<std::string>& a) {
@@ -537,6 +540,29 @@ AutomationDriver::Reply AutomationDriver::screenshot(const std::vector<std::stri
     std::string error;
     if (!host_.screenshot(a[0], error)) return Reply::Fail("screenshot: " + error);
     return Reply().add("file", Quoted(a[0]));
+}
+
+AutomationDriver::Reply AutomationDriver::ads(const std::vector<std::string>& a) {
+    if (a.size() > 1) return Reply::Fail("usage: ads [watched|skipped|unavailable|skip]");
+    Advertisement& ad = engine_.ads();
+    if (a.size() == 1) {
+        if (a[0] == "skip") {
+            // The overlay's skip button; the answer comes with the next frame.
+            if (!ad.Skip()) return Reply::Fail("ads skip: no video is on screen");
+            frames(1);
+        } else if (std::optional<AdOutcome> o = ParseAdOutcome(a[0])) {
+            ad.outcome = *o;
+        } else {
+            return Reply::Fail("ads: '" + a[0] + "' is none of watched, skipped, unavailable, skip");
+        }
+    }
+    std::string remaining;
+    json::AppendNumber(remaining, ad.remaining());
+    return Reply()
+        .add("outcome", Quoted(AdOutcomeName(ad.outcome)))
+        .add("pending", std::to_string(ad.pending()))
+        .add("showing", ad.showing() ? "true" : "false")
+        .add("remaining", remaining);
 }
 
 AutomationDriver::Reply AutomationDriver::quit(const std::vector<std::string>& a) {

@@ -57,6 +57,7 @@ private:
     Reply log(const std::vector<std::string>& args);
     Reply screenshot(const std::vector<std::string>& args);
     Reply quit(const std::vector<std::string>& args);
+    Reply ads(const std::vector<std::string>& args);
 
     void frames(long n);
 

@@ -168,6 +168,7 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     cfg.dataDir = o.dataDir;
     cfg.httpTimeout = o.requestTimeout;
     cfg.assetsDir = o.assets;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
     ResetRunState();
     // Errors of the file are in the log (and on standard error) already.

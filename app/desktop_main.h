@@ -2,9 +2,12 @@
 // The windowed game: the game's scenes in an SDL window, played with mouse, touch and keys; it
 // starts as the headless game does (menu, game scene, location through the scene loader) and
 // saves when the window closes.
+#include "platform/ads.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,10 @@ struct DesktopOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
-    std::string server;          // save server base address; empty: environment or default
-    float requestTimeout = 15.f; // seconds of real time per server request
-    bool fresh = false;          // start over: the save is replaced by a fresh record
+    std::string server;           // save server base address; empty: environment or default
+    float requestTimeout = 15.f;  // seconds of real time per server request
+    bool fresh = false;           // start over: the save is replaced by a fresh record
+    std::optional<AdOutcome> ads; // stand-in rewarded videos; empty: the config file's, else watched
     bool noVsync = false;
     bool stats = false; // print frame time and resident memory on exit
     std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services

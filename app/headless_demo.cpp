@@ -120,6 +120,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.dataDir = o.dataDir;
     cfg.assetsDir = o.assets;
     cfg.httpTimeout = o.requestTimeout;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = o.server;

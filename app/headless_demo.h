@@ -3,9 +3,12 @@
 // location through the scene loader), resumes the saved progress of the data folder, buys a
 // few objects when the game is new, prints the resource bar at every income tick and saves
 // at quit.
+#include "platform/ads.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,10 @@ struct DemoOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
-    std::string server;          // save server base address; empty: environment or default
-    float requestTimeout = 15.f; // seconds of real time per server request
-    bool fresh = false;          // start over: the save is replaced by a fresh record
+    std::string server;              // save server base address; empty: environment or default
+    float requestTimeout = 15.f;     // seconds of real time per server request
+    bool fresh = false;              // start over: the save is replaced by a fresh record
+    std::optional<AdOutcome> ads;    // stand-in rewarded videos; empty: the config file's, else watched
     std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 

@@ -20,22 +20,24 @@ namespace aq {
 
 namespace {
 
-// A data folder for one run when none is given: the driver keeps no save, but the start-up
-// flow reads and writes its files as on a device. Removed when the run ends.
-struct RunFolder {
+// A data folder of the run's own, removed when the run ends: without --data-dir the driver
+// plays a new game and keeps nothing, but the save cycle and the location moves still need a
+// folder to write to.
+struct ScratchFolder {
     std::filesystem::path path;
-    bool temporary = false;
-    explicit RunFolder(std::filesystem::path given) : path(std::move(given)) {
-        if (!path.empty()) return;
-        std::string t = (std::filesystem::temp_directory_path() / "aquarium-run-XXXXXX").string();
-        if (::mkdtemp(t.data())) {
-            path = t;
-            temporary = true;
+    bool Make(std::ostream& err) {
+        std::string t = (std::filesystem::temp_directory_path() / "aquarium-automation-XXXXXX").string();
+        if (!mkdtemp(t.data())) {
+            err << "cannot create a temporary data folder in "
+                << std::filesystem::temp_directory_path().string() << "\n";
+            return false;
         }
+        path = t;
+        return true;
     }
-    ~RunFolder() {
+    ~ScratchFolder() {
         std::error_code ec;
-        if (temporary) std::filesystem::remove_all(path, ec);
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
 };
 
@@ -43,20 +45,18 @@ struct RunFolder {
 
 int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::ostream& out,
                           std::ostream& err) {
-    RunFolder data(o.dataDir);
-    if (data.path.empty()) {
-        err << "no temporary data folder could be made\n";
-        return 1;
-    }
-    if (!PrepareRunFolders(data.path, o.assets)) return 1;
+    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
+    ScratchFolder scratch;
+    if (o.dataDir.empty() && !scratch.Make(err)) return 1;
     EngineConfig cfg;
     cfg.seed = o.seed;
-    cfg.dataDir = data.path;
+    cfg.dataDir = o.dataDir.empty() ? scratch.path : o.dataDir;
     cfg.assetsDir = o.assets;
+    cfg.adOutcome = o.ads;
     Engine engine(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = o.server;
-    if (std::string why; !ConfigureSignIn(data.path, o.signIn, &why)) {
+    if (std::string why; !ConfigureSignIn(cfg.dataDir, o.signIn, &why)) {
         err << "error: " << why << "\n";
         return 1;
     }

@@ -1,9 +1,13 @@
 #pragma once
-// The game headless under the automation driver: the location built from the catalogue, its
-// first frame run, then commands from standard input until `quit` or the end of the input.
+// The game headless under the automation driver: the game's own scenes started as a guest's
+// (menu, game scene, location 0 from the save of the data folder), then commands from standard
+// input until `quit` or the end of the input.
+#include "platform/ads.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,8 @@ namespace aq {
 struct HeadlessGameOptions {
     float dt = 1.f / 60.f;
     uint32_t seed = 12345;
-    std::filesystem::path dataDir; // empty: settings and files stay in memory
+    std::filesystem::path dataDir; // empty: a temporary folder, removed at the end
+    std::optional<AdOutcome> ads;  // empty: the config file's, else watched
     std::filesystem::path assets;
     std::string server;
     std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services

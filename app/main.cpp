@@ -80,9 +80,15 @@ int main(int argc, char** argv) {
     app.add_option("--sign-in", o.signIn,
                    "A setting of the sign-in services, KEY=VALUE, over those of <data folder>/sign-in.conf "
                    "(gp.status, gp.id, gp.name, gp.picture, fb.init, fb.login, fb.id, callbacks, keys)");
+    std::string ads;
+    app.add_option(
+           "--ads", ads,
+           "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else watched)")
+        ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
+    if (!ads.empty()) o.ads = aq::ParseAdOutcome(ads);
 
     aq::Log::SetEcho(verbose ? aq::LogLevel::Info : aq::LogLevel::Warning);
     aq::NumberFormat::SetDecimalSeparator(separator.empty() ? aq::NumberFormat::SeparatorFromEnvironment()
@@ -93,7 +99,8 @@ int main(int argc, char** argv) {
         aq::HeadlessGameOptions g;
         g.dt = o.frameTime;
         g.seed = o.seed;
-        g.dataDir = dataDir; // as given: the driver keeps no save
+        g.dataDir = dataDir; // as given: without one the driver keeps no save
+        g.ads = o.ads;
         g.assets = o.assets;
         g.server = o.server;
         g.signIn = o.signIn;
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
         desk.signIn = o.signIn;
+        desk.ads = o.ads;
         desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);
     }

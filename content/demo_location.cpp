@@ -1,5 +1,6 @@
 #include "content/demo_location.h"
 
+#include "content/game_scenes.h"
 #include "content/game_wiring.h"
 
 #include "aquarium/school_child.h"
@@ -67,7 +68,7 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         game->AddComponent<InputManager>();
         // The interface the game uses, with the catalogue as its shop: purchases go through
         // the shop's item buttons and the bar's labels are the ones a player reads.
-        BuildInterfaceWidgets(*im);
+        BuildOfferWindows(*im, *BuildInterfaceWidgets(*im), catalogue);
         for (const auto& t : d.templates) {
             if (!t) continue;
             (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());

@@ -11,6 +11,7 @@
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
+#include "offers/offers_scene.h"
 #include "persistence/save_load_manager.h"
 #include "persistence/scene_loader.h"
 #include "platform/engine.h"
@@ -19,6 +20,7 @@
 #include "records/sign_in_state.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -132,7 +134,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     GameManager* gm = game->AddComponent<GameManager>();
     InterfaceManager* im = game->AddComponent<InterfaceManager>();
     game->AddComponent<InputManager>();
-    BuildInterfaceWidgets(*im);
+    BuildOfferWindows(*im, *BuildInterfaceWidgets(*im), cat);
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
@@ -157,6 +159,23 @@ void BuildGame(Scene&, const GameSceneParts& p) {
 }
 
 } // namespace
+
+void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue) {
+    std::vector<MapEntry> map;
+    int rivers = 0, seas = 0;
+    for (size_t i = 0; i < catalogue.locations.size(); ++i) {
+        MapEntry e;
+        e.locN = static_cast<int>(i);
+        if (i < std::size(kLocationPrices)) {
+            e.priceMoney = kLocationPrices[i].money;
+            e.priceAlmaze = kLocationPrices[i].almaze;
+        }
+        const bool river = catalogue.locations[i] == TipeLocations::River;
+        e.caption = (river ? "River " : "Sea ") + std::to_string(river ? ++rivers : ++seas);
+        map.push_back(std::move(e));
+    }
+    BuildOffersWidgets(im, canvas, DefaultOffers(std::move(map)));
+}
 
 std::vector<int> LocationScenes(const Catalogue& catalogue) {
     std::vector<int> out;

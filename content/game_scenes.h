@@ -14,6 +14,8 @@
 namespace aq {
 
 class Engine;
+class InterfaceManager;
+class SceneObject;
 
 inline constexpr int kMenuSceneIndex = 0;
 inline constexpr int kGameSceneIndex = 1;
@@ -35,6 +37,19 @@ void RegisterGameScenes(Engine& engine, const GameScenesConfig& config);
 
 // The build index of each location's scene, for the persistence component.
 std::vector<int> LocationScenes(const Catalogue& catalogue);
+
+// The prices of access to each location on the map, by location index: the second location
+// is bought with $25,000 or 250 diamonds, the third with $1,000,000 or 1,000 diamonds (see
+// docs/balance.md); the first is free.
+struct LocationPrice {
+    int money = 0;
+    int almaze = 0;
+};
+inline constexpr LocationPrice kLocationPrices[] = {{0, 0}, {25000, 250}, {1000000, 1000}};
+
+// The resource shop, the location map (one entry per catalogue location) and their buttons on
+// the interface's canvas.
+void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue);
 
 // Resets the run-wide values a new run of the app starts with: the single instances, the
 // sign-in kind and ids, and the global id.

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/ads.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/physics.h"
@@ -42,6 +43,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     input_ = std::make_unique<Input>();
     settings_ = std::make_unique<Settings>(config_.dataDir);
     http_ = std::make_unique<HttpClient>(config_.httpTimeout);
+    ads_ = std::make_unique<Advertisement>();
+    ads_->LoadConfig(config_.dataDir);
+    if (config_.adOutcome) ads_->outcome = *config_.adOutcome;
 }
 
 std::filesystem::path Engine::assetsDir() const {
@@ -59,6 +63,7 @@ Engine::~Engine() {
     routinesAdded_.clear();
     meta().clear();
     http_.reset();
+    ads_.reset(); // unanswered requests are dropped: their game objects go next
     scheduled_.clear();
     // Objects are freed without hooks: the game is over.
     components_.clear();
@@ -106,6 +111,7 @@ void Engine::Step(float dt) {
         for (auto& fn : now) fn();
     }
     http_->Poll();
+    ads_->Poll(unscaledTime_);
     runRoutines(RoutineWait::Phase::Frame);
     {
         size_t n = lateUpdaters_.size();

@@ -17,6 +17,7 @@
 //  10. per-frame input state is cleared
 // Lists changed while they are walked (components added, routines started) take effect at
 // the next pass; nothing is removed from a list mid-walk.
+#include "platform/ads.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/routine.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,8 @@ struct EngineConfig {
     int asyncFrames = 3;
     // Time limit of each HTTP request, in seconds of real time.
     float httpTimeout = 15.f;
+    // Outcome of the stand-in rewarded videos; empty keeps the config file's, else watched.
+    std::optional<AdOutcome> adOutcome = std::nullopt;
 };
 
 class Engine {
@@ -148,6 +152,7 @@ public:
     Input& input() { return *input_; }
     Settings& settings() { return *settings_; }
     HttpClient& http() { return *http_; }
+    Advertisement& ads() { return *ads_; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
     std::filesystem::path assetsDir() const;
 
@@ -232,6 +237,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Advertisement> ads_;
 
     std::map<int, Build> builds_;
     std::vector<std::unique_ptr<Scene>> scenes_; // loaded scenes, in load order

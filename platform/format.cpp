@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace aq {
 
@@ -83,4 +84,57 @@ std::string formatTexts(std::string_view format, const std::vector<std::string>&
 }
 
 } // namespace detail
+namespace {
+// The code point starting at text[i] and its length in bytes; length 0 when malformed.
+std::pair<char32_t, size_t> decodeUtf8(std::string_view text, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const size_t left = text.size() - i;
+    const unsigned char c = b(0);
+    if (c < 0x80) return {c, 1};
+    const auto tail = [&](size_t k) { return k < left && (b(k) & 0xC0) == 0x80; };
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2 && tail(1)) return {char32_t(c & 0x1F) << 6 | (b(1) & 0x3F), 2};
+    if ((c & 0xF0) == 0xE0 && tail(1) && tail(2)) {
+        const char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        if (cp >= 0x800) return {cp, 3};
+    }
+    return {0, 0}; // four-byte letters have no case in these languages: copied as bytes
+}
+void encodeUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+char32_t upperOf(char32_t cp) {
+    if (cp >= U'a' && cp <= U'z') return cp - 0x20;
+    if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20; // à..þ, not ÷
+    if (cp == 0xFF) return 0x178;                                 // ÿ
+    if (cp == 0x153) return 0x152;                                // œ
+    if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;             // а..я
+    if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;             // ѐ..џ, ё among them
+    return cp;
+}
+} // namespace
+
+std::string ToUpper(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        auto [cp, len] = decodeUtf8(text, i);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        encodeUtf8(upperOf(cp), out);
+        i += len;
+    }
+    return out;
+}
+
 } // namespace aq

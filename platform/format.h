@@ -52,6 +52,11 @@ template <class T> std::string ToText(const T& v) {
     }
 }
 
+// Upper case of a UTF-8 text in the game's four languages: ASCII, the Latin-1 letters of French
+// and Spanish (with "œ" and "ÿ") and Cyrillic. Anything else, malformed bytes included, is
+// copied unchanged.
+std::string ToUpper(std::string_view text);
+
 // Fills "{0}", "{1}" ... with the arguments' texts. A malformed format logs an error and is
 // returned unchanged.
 template <class... Args> std::string Format(std::string_view format, const Args&... args) {

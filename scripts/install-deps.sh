@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth
   clang libclang-rt-14-dev
+  libboost-dev libsqlite3-dev libpq-dev postgresql wrk curl
 )
 
 missing=()

@@ -1,0 +1,46 @@
+#pragma once
+// The widget trees of the offers, laid out as a scene would: the resource shop (two tabs of
+// offer tiles), the location map (one entry per location) and the interface buttons that open
+// them. Every widget is named as the code and the automation driver look it up.
+#include "platform/scene.h"
+
+#include <string>
+#include <vector>
+
+namespace aq {
+
+class InterfaceManager;
+
+// One entry of the map: the location's index, its two prices (0 or less: not payable that
+// way) and the caption shown on it.
+struct MapEntry {
+    int locN = 0;
+    int priceMoney = 0;
+    int priceAlmaze = 0;
+    std::string caption;
+};
+
+// One tile of the resource shop (see ItemGem).
+struct OfferTile {
+    std::string name;
+    int resource = 0; // GameManager::ResourceTipe
+    bool free = false;
+    float kof = 1.f;
+};
+
+struct OffersLayout {
+    std::vector<MapEntry> map;
+    std::vector<OfferTile> freeTab; // the free-reward tab
+    std::vector<OfferTile> gemsTab; // the diamond tab
+};
+
+// The shop's tiles as the game ships them.
+OffersLayout DefaultOffers(std::vector<MapEntry> map);
+
+// Builds the resource shop and map templates, the buttons "ButtonMap", "ButtonFreeShop" and
+// "ButtonGemsShop" on `canvas` (the interface's, see BuildInterfaceWidgets) and the rewarded
+// video's overlay canvas "AdOverlay" beside it, and sets `im.almazeShop`. Returns the map template
+// ("MapPref"; its instance is "MapPref(Clone)").
+SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const OffersLayout& layout);
+
+} // namespace aq

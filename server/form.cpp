@@ -1,0 +1,93 @@
+#include "server/form.h"
+
+#include <charconv>
+#include <utility>
+
+namespace aqs {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool Decode(std::string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%') {
+            if (i + 2 >= in.size()) return false;
+            int hi = HexValue(in[i + 1]);
+            int lo = HexValue(in[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<FormField>> ParseForm(std::string_view body) {
+    std::vector<FormField> fields;
+    while (!body.empty()) {
+        std::size_t amp = body.find('&');
+        std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+        if (pair.empty()) continue; // "a=1&&b=2" and a trailing '&' are harmless
+        std::size_t eq = pair.find('=');
+        FormField field;
+        if (!Decode(pair.substr(0, eq), field.name)) return std::nullopt;
+        if (eq != std::string_view::npos && !Decode(pair.substr(eq + 1), field.value)) return std::nullopt;
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+const std::string* FindField(const std::vector<FormField>& fields, std::string_view name) {
+    for (const FormField& f : fields)
+        if (f.name == name) return &f.value;
+    return nullptr;
+}
+
+std::string* FindField(std::vector<FormField>& fields, std::string_view name) {
+    return const_cast<std::string*>(FindField(std::as_const(fields), name));
+}
+
+std::optional<std::int64_t> ParsePlayerId(std::string_view text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || ptr != text.data() + text.size() || v <= 0) return std::nullopt;
+    return v;
+}
+
+std::string FormEncode(std::string_view value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3 / 2);
+    for (unsigned char c : value) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+} // namespace aqs

@@ -1,0 +1,40 @@
+// The network layer: Beast over Asio, one io_context per thread, each serving many keep-alive
+// connections without blocking; requests are handed to the Service and its replies posted back
+// to the connection's own thread.
+#pragma once
+
+#include "server/metrics.h"
+#include "server/service.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace aqs {
+
+struct HttpOptions {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8080;
+    int threads = 2;
+    std::size_t bodyLimit = 1 << 20;
+    int idleSeconds = 75; // an idle keep-alive connection is closed after this
+    std::string portFile; // when set, the bound port is written there once listening
+};
+
+class HttpServer {
+public:
+    HttpServer(HttpOptions options, SaveService& service, Metrics& metrics);
+    ~HttpServer();
+    // Binds and listens; throws std::runtime_error with a message for the operator.
+    void Listen();
+    // Serves until SIGTERM or SIGINT, then stops accepting, finishes the requests in flight and
+    // returns once every connection is closed.
+    void Run();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace aqs

@@ -1,0 +1,129 @@
+#include "server/log.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace aqs {
+
+std::string JsonEscape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void WriteAll(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n <= 0) break; // a closed log must not stop the service
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Request threads append whole lines to a buffer; one thread writes it out every few
+// milliseconds, so a busy server makes one write per batch instead of one per request and
+// its threads never queue on the log. Lines keep their order; exit writes what is left.
+class LogWriter {
+public:
+    LogWriter() : thread_([this] { Loop(); }) {}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    void Add(const std::string& line) {
+        std::lock_guard lock(m_);
+        pending_ += line;
+    }
+
+private:
+    void Loop() {
+        std::string out;
+        std::unique_lock lock(m_);
+        while (true) {
+            cv_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stop_; });
+            out.swap(pending_);
+            bool stop = stop_;
+            lock.unlock();
+            WriteAll(out);
+            out.clear();
+            lock.lock();
+            if (stop && pending_.empty()) return;
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::string pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+LogWriter& Writer() {
+    static LogWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void LogLine(std::string_view level, const std::string& fields) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::string line = "{\"time\":\"";
+    line += stamp;
+    line += "\",\"level\":\"";
+    line += level;
+    line += "\"";
+    if (!fields.empty()) {
+        line += ',';
+        line += fields;
+    }
+    line += "}\n";
+    Writer().Add(line);
+}
+
+} // namespace aqs

@@ -1,0 +1,39 @@
+// Measures how many write+fdatasync rounds per second the disk under a folder sustains, the
+// bound of any store that syncs each commit on its own.
+// Usage: aq-sync-rate DIR [SECONDS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: aq-sync-rate DIR [SECONDS]\n");
+        return 2;
+    }
+    std::string path = std::string(argv[1]) + "/sync-rate.tmp";
+    double seconds = argc > 2 ? std::atof(argv[2]) : 3;
+    int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        return 1;
+    }
+    char block[4096] = {};
+    auto start = std::chrono::steady_clock::now();
+    long rounds = 0;
+    double elapsed = 0;
+    // Appends like a log, as a WAL does, so each sync carries new data and metadata.
+    while (elapsed < seconds) {
+        if (::write(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block) || ::fdatasync(fd) != 0) {
+            std::perror("write/fdatasync");
+            return 1;
+        }
+        ++rounds;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    std::printf("%.0f\n", rounds / elapsed);
+}
