@@ -69,8 +69,11 @@ void FillSmallBlock(SceneObject& block) {
     SceneObject* back = Widget("Back", t, {0.f, 0.f}, {130.f, 160.f});
     Skin(back, "ui/tile");
     back->AddComponent<Button>();
-    // The back plate takes the clicks but is drawn first.
+    // The back plate takes the clicks but is drawn first: what is drawn over it must let the
+    // pointer through, or a press on the tile's picture or texts would reach no control.
     back->transform().SetAsFirstSibling();
+    for (Graphic* g : block.GetComponentsInChildren<Graphic>(true))
+        if (&g->gameObject() != back) g->raycastTarget = false;
 }
 
 SceneObject* SmallBlock(const std::string& name, Transform& parent, Vector2 at) {

@@ -224,8 +224,10 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
         if (InterfaceManager* m = self.get()) m->AlmazeShopOpen();
     });
     BuildRewardedVideoOverlay(screen);
-    if (Transform* popups = root.Find("Popups")) {
-        const int at = popups->GetSiblingIndex();
+    // Right after the resource bar, so every window (the shop, the list, the popups) is drawn
+    // over them and takes the pointer where it covers them, as the bar's own buttons are.
+    if (Transform* bar = root.Find("ResourceBar")) {
+        const int at = bar->GetSiblingIndex() + 1;
         for (Button* b : {gemsShop, freeShop, mapButton}) b->transform().SetSiblingIndex(at);
     }
     return map;

@@ -38,6 +38,7 @@ Routine SaveLoadManager::LoadStartEn(bool reedFile, bool userid) {
     if (!e.SetActiveScene(e.GetSceneByBuildIndex(sceneNow)))
         Log::Error("LoadStartEn: the scene of location " + std::to_string(locN) + " did not load");
     LoadGameValues();
+    liveLocation = locN;
     ++loadsDone;
 }
 

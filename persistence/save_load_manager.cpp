@@ -113,6 +113,15 @@ std::string SaveLoadManager::ServerBase() {
 void SaveLoadManager::SaveGameValues() {
     if (isSave) return;
     if (!pathUsable("SaveGameValues")) return;
+    // During a move the index already names the new location while the old one's objects are
+    // still live: a snapshot now would write them into the new location's record. The move
+    // saved before it switched, so nothing is lost by waiting for its load.
+    if (GameManager* gm = managerG(); gm && liveLocation >= 0 && gm->locN != liveLocation) {
+        Log::Warning("SaveGameValues: location " + std::to_string(gm->locN) +
+                     " is loading while the objects of " + std::to_string(liveLocation) +
+                     " are shown; nothing saved");
+        return;
+    }
     isSave = true;
     logText = "SaveGameValues";
     // A failed snapshot never reaches the package, whose completion would clear the flag:

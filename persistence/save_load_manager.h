@@ -72,6 +72,9 @@ public:
     bool loadStarted() const { return strt; }
     // Location loads finished so far (for drivers and tests that wait for one).
     int loadsDone = 0;
+    // The location whose objects are live, set when a load has rebuilt it; -1 before the
+    // first load. While another location loads, the live objects are still this one's.
+    int liveLocation = -1;
 
     // ---- save cycle
     void SaveGameValues();

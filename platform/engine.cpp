@@ -62,9 +62,11 @@ Engine::~Engine() {
     routines_.clear();
     routinesAdded_.clear();
     meta().clear();
+    routinesOf_.clear();
     http_.reset();
     ads_.reset(); // unanswered requests are dropped: their game objects go next
     scheduled_.clear();
+    invokesOf_.clear();
     // Objects are freed without hooks: the game is over.
     components_.clear();
     updaters_.clear();
@@ -123,6 +125,8 @@ void Engine::Step(float dt) {
     runRoutines(RoutineWait::Phase::EndOfFrame);
     flushDestroy();
     flushComponentList();
+    for (auto& sc : scenes_) sc->compact();
+    templates_->compact();
     input_->EndFrame();
 }
 
@@ -142,9 +146,8 @@ void Engine::Quit() {
 SceneObject* Engine::newObject(Scene& scene, std::string name) {
     auto o = std::make_unique<SceneObject>();
     o->name = std::move(name);
-    o->scene_ = &scene;
     SceneObject* raw = o.get();
-    scene.objects_.push_back(std::move(o));
+    scene.add(std::move(o));
     if (building() && !scene.isTemplateStore_) builtObjects_.push_back(raw);
     return raw;
 }
@@ -175,11 +178,7 @@ void Engine::wakeObject(SceneObject& o) {
         if (!o.activeInHierarchy()) return;
         if (!c->awoken_) {
             c->awoken_ = true;
-            components_.push_back(c);
-            c->registered_ = true;
-            c->hooks_ = static_cast<unsigned char>(c->frameHooks());
-            if (c->hooks_ & Component::kUpdateHook) updaters_.push_back(c);
-            if (c->hooks_ & Component::kLateUpdateHook) lateUpdaters_.push_back(c);
+            registerComponent(c);
             c->Awake();
         }
         if (c->enabled_ && o.activeInHierarchy() && !c->inEnabledState_) {
@@ -246,9 +245,8 @@ void Engine::BuildInScene(Scene& scene, const std::function<void()>& build) {
 }
 
 void Engine::runStarts() {
-    std::vector<Component*> q;
-    q.swap(startQueue_);
-    std::vector<Ref<Component>> refs(q.begin(), q.end());
+    std::vector<Ref<Component>> refs;
+    refs.swap(startQueue_);
     for (auto& r : refs) {
         Component* c = r.get();
         if (!c || c->started_) continue;
@@ -258,10 +256,36 @@ void Engine::runStarts() {
     }
 }
 
+void Engine::registerComponent(Component* c) {
+    c->registered_ = true;
+    c->hooks_ = static_cast<unsigned char>(c->frameHooks());
+    c->slot_ = static_cast<long>(components_.size());
+    components_.push_back(c);
+    if (c->hooks_ & Component::kUpdateHook) {
+        c->updateSlot_ = static_cast<long>(updaters_.size());
+        updaters_.push_back(c);
+    }
+    if (c->hooks_ & Component::kLateUpdateHook) {
+        c->lateUpdateSlot_ = static_cast<long>(lateUpdaters_.size());
+        lateUpdaters_.push_back(c);
+    }
+}
+
 void Engine::flushComponentList() {
     if (!componentsDirty_) return;
-    for (auto* list : {&components_, &updaters_, &lateUpdaters_})
-        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    // Closes the gaps in one pass, keeping the order, and renumbers the slots.
+    auto compactList = [](std::vector<Component*>& list, long Component::*slot) {
+        size_t kept = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->*slot = static_cast<long>(kept);
+            list[kept++] = c;
+        }
+        list.resize(kept);
+    };
+    compactList(components_, &Component::slot_);
+    compactList(updaters_, &Component::updateSlot_);
+    compactList(lateUpdaters_, &Component::lateUpdateSlot_);
     componentsDirty_ = false;
 }
 
@@ -274,32 +298,36 @@ void Engine::destroyLater(SceneObject* o) {
         return;
     }
     o->pendingDestroy_ = true;
-    destroyQueue_.push_back(o);
+    destroyQueue_.emplace_back(o);
 }
 
 void Engine::destroyLater(Component* c) {
     if (c->removed_) return;
     c->removed_ = true;
-    componentDestroyQueue_.push_back(c);
-}
-
-static void unlinkComponent(std::vector<Component*>& list, Component* c) {
-    for (auto& p : list)
-        if (p == c) p = nullptr;
+    componentDestroyQueue_.emplace_back(c);
 }
 
 void Engine::unregister(Component* c) {
-    unlinkComponent(components_, c);
-    if (c->hooks_ & Component::kUpdateHook) unlinkComponent(updaters_, c);
-    if (c->hooks_ & Component::kLateUpdateHook) unlinkComponent(lateUpdaters_, c);
+    auto unlink = [&](std::vector<Component*>& list, long& slot) {
+        if (slot < 0) return;
+        assert(list[static_cast<size_t>(slot)] == c);
+        list[static_cast<size_t>(slot)] = nullptr;
+        slot = -1;
+    };
+    unlink(components_, c->slot_);
+    unlink(updaters_, c->updateSlot_);
+    unlink(lateUpdaters_, c->lateUpdateSlot_);
+    c->registered_ = false;
     componentsDirty_ = true;
 }
 
 void Engine::flushDestroy() {
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> cq;
+        std::vector<Ref<Component>> cq;
         cq.swap(componentDestroyQueue_);
-        for (Component* c : cq) {
+        for (auto& ref : cq) {
+            Component* c = ref.get();
+            if (!c) continue; // went with its object already
             SceneObject& o = c->gameObject();
             if (o.pendingDestroy_) continue; // goes with its object
             deliverDisable(*c);
@@ -307,13 +335,13 @@ void Engine::flushDestroy() {
             stopRoutines(c);
             cancelInvoke(c, nullptr);
             if (c->registered_) unregister(c);
-            startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
             auto& cs = o.components_;
             cs.erase(std::remove_if(cs.begin(), cs.end(), [c](auto& p) { return p.get() == c; }), cs.end());
         }
-        std::vector<SceneObject*> q;
+        std::vector<Ref<SceneObject>> q;
         q.swap(destroyQueue_);
-        for (SceneObject* root : q) destroyNow(root);
+        for (auto& root : q)
+            if (SceneObject* o = root.get()) destroyNow(o); // empty: went with a tree queued before
     }
 }
 
@@ -336,32 +364,34 @@ void Engine::destroyNow(SceneObject* root) {
             cancelInvoke(c, nullptr);
         }
     }
-    // Hooks may have queued more destruction of this tree; those entries are dropped.
-    std::unordered_set<SceneObject*> dying(tree.begin(), tree.end());
-    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                       [&](SceneObject* o) { return dying.count(o) > 0; }),
-                        destroyQueue_.end());
+    // Entries the tree leaves in the queues read empty once it is freed.
     for (SceneObject* o : tree)
-        for (auto& c : o->components_) {
+        for (auto& c : o->components_)
             if (c->registered_) unregister(c.get());
-            startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()),
-                              startQueue_.end());
-            componentDestroyQueue_.erase(
-                std::remove(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c.get()),
-                componentDestroyQueue_.end());
-        }
-    builtObjects_.erase(std::remove_if(builtObjects_.begin(), builtObjects_.end(),
-                                       [&](SceneObject* o) { return dying.count(o) > 0; }),
-                        builtObjects_.end());
+    if (!builtObjects_.empty()) {
+        std::unordered_set<SceneObject*> dying(tree.begin(), tree.end());
+        builtObjects_.erase(std::remove_if(builtObjects_.begin(), builtObjects_.end(),
+                                           [&](SceneObject* o) { return dying.count(o) > 0; }),
+                            builtObjects_.end());
+    }
     if (Transform* p = root->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &root->transform()), sib.end());
         root->transform().parent_ = nullptr;
     }
-    Scene* s = root->scene();
-    auto& objs = s->objects_;
-    objs.erase(std::remove_if(objs.begin(), objs.end(), [&](auto& p) { return dying.count(p.get()) > 0; }),
-               objs.end());
+    freeTree(tree);
+}
+
+void Engine::freeTree(std::vector<SceneObject*>& tree) {
+    // In the scene's order, as the objects were created.
+    std::sort(tree.begin(), tree.end(), [](const SceneObject* a, const SceneObject* b) {
+        return a->scene_ != b->scene_ ? a->scene_ < b->scene_ : a->slot_ < b->slot_;
+    });
+    for (SceneObject* o : tree) {
+        Scene& s = *o->scene_;
+        s.holes_ = true;
+        s.objects_[o->slot_].reset();
+    }
 }
 
 // ---- instantiate ---------------------------------------------------------------------------------
@@ -428,10 +458,11 @@ RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
         state->done_ = true;
         return state;
     }
-    Running run{state, owner ? owner->life() : nullptr};
+    Running run{state, owner ? owner->life() : nullptr, owner};
     resume(run); // runs up to its first wait at once
     if (!state->done_) {
         meta()[state.get()] = {g_pass, frame_};
+        if (owner) routinesOf_[owner].push_back(Owned{state.get(), run.owner.get()});
         routinesAdded_.push_back(std::move(run));
     }
     return state;
@@ -463,9 +494,13 @@ void Engine::stopRoutine(const RoutineHandle& h) {
 }
 
 void Engine::stopRoutines(const Component* owner) {
-    for (auto* list : {&routines_, &routinesAdded_})
-        for (auto& r : *list)
-            if (r.owner && r.owner->ptr == owner) stopRoutine(r.state);
+    auto it = routinesOf_.find(owner);
+    if (it == routinesOf_.end()) return;
+    for (const Owned& r : it->second)
+        if (r.owner->ptr == owner && !r.state->done_) {
+            r.state->stopped_ = true;
+            r.state->done_ = true;
+        }
 }
 
 void Engine::runRoutines(RoutineWait::Phase phase) {
@@ -492,13 +527,20 @@ void Engine::runRoutines(RoutineWait::Phase phase) {
         if (!copy.state->done_) meta()[copy.state.get()] = {g_pass, frame_};
     }
     // Finished and stopped routines leave the list here, never mid-walk.
-    auto gone = [](Running& r) {
+    auto gone = [this](Running& r) {
         if (!r.state->done_) return false;
         if (r.state->h) {
             r.state->h.destroy();
             r.state->h = nullptr;
         }
         meta().erase(r.state.get());
+        if (r.key) {
+            auto it = routinesOf_.find(r.key);
+            auto& mine = it->second;
+            mine.erase(std::find_if(mine.begin(), mine.end(),
+                                    [&](const Owned& o) { return o.state == r.state.get(); }));
+            if (mine.empty()) routinesOf_.erase(it);
+        }
         return true;
     };
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), gone), routines_.end());
@@ -508,21 +550,29 @@ void Engine::invoke(Component* owner, const std::string& name, std::function<voi
                     float rate) {
     auto s = std::make_unique<Scheduled>();
     s->owner = owner->life();
+    s->key = owner;
     s->name = name;
     s->fn = std::move(fn);
     s->due = time_ + delay;
     s->rate = rate;
+    invokesOf_[owner].push_back(s.get());
     scheduled_.push_back(std::move(s));
 }
 
+// A component's entries may outlive it until the next pass drops them, and a new component
+// may take its address: an entry counts only while its owner's handle still points at it.
 void Engine::cancelInvoke(const Component* owner, const std::string* name) {
-    for (auto& s : scheduled_)
-        if (s->owner && s->owner->ptr == owner && (!name || s->name == *name)) s->cancelled = true;
+    auto it = invokesOf_.find(owner);
+    if (it == invokesOf_.end()) return;
+    for (Scheduled* s : it->second)
+        if (s->owner->ptr == owner && (!name || s->name == *name)) s->cancelled = true;
 }
 
 bool Engine::isInvoking(const Component* owner, const std::string& name) const {
-    for (auto& s : scheduled_)
-        if (!s->cancelled && s->owner && s->owner->ptr == owner && s->name == name) return true;
+    auto it = invokesOf_.find(owner);
+    if (it == invokesOf_.end()) return false;
+    for (const Scheduled* s : it->second)
+        if (!s->cancelled && s->owner->ptr == owner && s->name == name) return true;
     return false;
 }
 
@@ -542,9 +592,15 @@ void Engine::runScheduled() {
         auto fn = s->fn; // the call may schedule or cancel
         fn();
     }
-    scheduled_.erase(
-        std::remove_if(scheduled_.begin(), scheduled_.end(), [](auto& s) { return s->cancelled; }),
-        scheduled_.end());
+    auto gone = [this](const std::unique_ptr<Scheduled>& s) {
+        if (!s->cancelled) return false;
+        auto it = invokesOf_.find(s->key);
+        auto& mine = it->second;
+        mine.erase(std::find(mine.begin(), mine.end(), s.get()));
+        if (mine.empty()) invokesOf_.erase(it);
+        return true;
+    };
+    scheduled_.erase(std::remove_if(scheduled_.begin(), scheduled_.end(), gone), scheduled_.end());
 }
 
 namespace detail {
@@ -619,7 +675,7 @@ void Engine::forEachLoadedObject(const std::function<bool(SceneObject&)>& f) con
     for (auto& s : scenes_) {
         if (!s->loaded_) continue;
         for (size_t i = 0; i < s->objects_.size(); ++i)
-            if (!f(*s->objects_[i])) return;
+            if (SceneObject* o = s->objects_[i].get(); o && !f(*o)) return;
     }
 }
 
@@ -644,12 +700,9 @@ void Engine::moveTree(SceneObject& root, Scene& to) {
         return true;
     });
     for (SceneObject* o : tree) {
-        auto& objs = from->objects_;
-        auto it = std::find_if(objs.begin(), objs.end(), [o](auto& p) { return p.get() == o; });
-        if (it == objs.end()) continue;
-        to.objects_.push_back(std::move(*it));
-        objs.erase(it);
-        o->scene_ = &to;
+        if (o->scene_ != from) continue;
+        to.add(std::move(from->objects_[o->slot_]));
+        from->holes_ = true;
     }
 }
 

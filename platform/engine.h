@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace aq {
@@ -196,9 +197,19 @@ private:
     struct Running {
         RoutineHandle state;
         std::shared_ptr<detail::Life> owner;
+        const Component* key = nullptr; // its entry in routinesOf_
+    };
+    // A running routine by its owner, for stopping a component's routines without a walk over
+    // all of them. Entries may outlive the owner until the next pass drops them, and a new
+    // component may take its address: an entry is the owner's only while the owner's handle
+    // still points at it.
+    struct Owned {
+        RoutineState* state;
+        const detail::Life* owner;
     };
     struct Scheduled {
         std::shared_ptr<detail::Life> owner;
+        const Component* key; // its entry in invokesOf_
         std::string name;
         std::function<void()> fn;
         double due;
@@ -223,7 +234,9 @@ private:
     void runScheduled();
     void flushDestroy();
     void flushComponentList();
+    void registerComponent(Component* c);
     void unregister(Component* c); // takes a destroyed component out of the frame lists
+    void freeTree(std::vector<SceneObject*>& tree);
     void advanceSceneOps();
     void loadNow(int buildIndex, LoadSceneMode mode);
     void unloadNow(Scene* s);
@@ -250,13 +263,18 @@ private:
     // The same, limited to the components whose class has an Update, or a LateUpdate, hook.
     std::vector<Component*> updaters_, lateUpdaters_;
     std::vector<Component*> added_;
-    std::vector<Component*> startQueue_;
+    // Queues hold handles: an entry destroyed before its turn reads empty and is passed over,
+    // so destroying never has to search them.
+    std::vector<Ref<Component>> startQueue_;
     bool componentsDirty_ = false;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<Running> routines_;
     std::vector<Running> routinesAdded_;
-    std::vector<std::unique_ptr<Scheduled>> scheduled_;
+    std::unordered_map<const Component*, std::vector<Owned>> routinesOf_;
+    std::vector<std::unique_ptr<Scheduled>> scheduled_; // in scheduling order
+    // The same by component, for cancelling and asking without a walk over all of them.
+    std::unordered_map<const Component*, std::vector<Scheduled*>> invokesOf_;
     std::vector<std::function<void()>> posted_;
     int buildDepth_ = 0;
     std::vector<SceneObject*> builtObjects_;

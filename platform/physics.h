@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ protected:
     void OnDisable() override;
     // Which snapshot shape the broad phase keeps for it (0 sphere, 1 box, 2 its own test).
     unsigned char kind_ = 2;
+
+private:
+    // Where the physics keeps it, so that leaving costs the same however many there are.
+    // A copy starts unregistered.
+    struct Registration {
+        long slot = -1;      // in the collider list; -1: not there
+        int inside = 0;      // volumes it is inside
+        bool volume = false; // has a volume of its own
+        Registration() = default;
+        Registration(const Registration&) {}
+        Registration& operator=(const Registration&) { return *this; }
+    } reg_;
 };
 
 class BoxCollider : public Collider {
@@ -76,8 +89,19 @@ public:
     SphereCollider() { kind_ = 0; }
     Vector3 center{0.f};
     float radius = 0.5f;
-    Vector3 worldCenter() const;
-    float worldRadius() const;
+    // Inline: a sync asks every moving sphere for them.
+    Vector3 worldCenter() const {
+        // A sphere centred on a root object (every school member's) sits at its position: the
+        // rotation of a zero offset adds nothing.
+        const Transform& t = transform();
+        if (!t.parent() && center == vec3::zero) return t.localPosition;
+        return t.TransformPoint(center);
+    }
+    float worldRadius() const {
+        const Transform& t = transform();
+        Vector3 s = glm::abs(t.parent() ? t.lossyScale() : t.localScale);
+        return radius * std::max(s.x, std::max(s.y, s.z));
+    }
     void worldBounds(Vector3& lo, Vector3& hi) const override;
     bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
                  RaycastHit& hit) const override;
@@ -159,7 +183,8 @@ public:
     // ---- engine side
     void add(Collider* c);
     void remove(Collider* c);
-    const std::vector<Collider*>& colliders() const { return colliders_; }
+    // Enabled colliders in the order they were enabled.
+    const std::vector<Collider*>& colliders() const;
     // `ignore`: colliders on that object are skipped (a caster's own collider, whose snapshot
     // may lag behind where the caster has moved this frame).
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -199,222 +224,12 @@ public:
     std::vector<Collider*> inside(const Collider* trigger) const;
 
 private:
-    // A collider as it was at the last sync.
-    struct alignas(64) Shape {
-        unsigned char kind; // as Collider::kind_
-        bool trigger;
-        int layerBit;
-        Collider* c;
-        const SceneObject* owner;
-        Vector3 lo, hi; // world bounds
-        // Sphere: centre `p`, radius `r`. Box: local = A * world + p, with A and the rest in
-        // its Frame.
-        Vector3 p;
-        float r;
-    };
-    // The rest of a box's snapshot, kept apart so that the shapes every sync writes and
-    // every gathering reads stay one cache line each.
-    struct Frame {
-        glm::mat3 A;
-        Vector3 blo, bhi;
-        Quaternion q;
-    };
-    // A trigger volume and the colliders inside it, in order of entry.
-    struct Volume {
-        Collider* trigger;
-        std::vector<Collider*> inside;
-        std::vector<unsigned char> seen;
-    };
-    struct Event {
-        Ref<Collider> trigger, other;
-        bool enter;
-    };
-    bool accepts(const Shape& s, int layerMask) const;
-    void ensure() const;
-    void ensureMoving() const;
-    void addExtra(int i, bool own) const;
-    static void deliver(std::vector<Event>& events);
-
     friend class SphereCollider;
     friend class BoxCollider;
-    static bool hitShape(const Shape& s, const Frame& f, const Vector3& o, const Vector3& d, float maxT,
-                         RaycastHit& hit);
-    static void snapSphere(const SphereCollider& c, Shape& s);
-    static void snapBox(const BoxCollider& c, Shape& s, Frame& f);
-    static bool boxBounds(const BoxCollider& c, Shape& s, const Frame& f);
-    // What the grid walk reads of every collider it meets, packed for the cache (the full
-    // shape is read for boxes only).
-    struct Hot {
-        int layerBit;
-        bool trigger;
-        Collider* c;
-        const SceneObject* owner;
-    };
-    // A dense box of cells from `lo`, 1 / inv[a] wide along axis a, x varying fastest. Points
-    // outside fall into the border cells, as rounding on the border may put them.
-    struct DenseCells {
-        float lo[3] = {0.f, 0.f, 0.f}, inv[3] = {1.f, 1.f, 1.f};
-        int dims[3] = {1, 1, 1};
-        int coord(float v, int a) const {
-            float f = (v - lo[a]) * inv[a];
-            if (!(f >= 0.f)) return 0;
-            if (f >= static_cast<float>(dims[a] - 1)) return dims[a] - 1;
-            return static_cast<int>(f);
-        }
-        size_t index(int cx, int cy, int cz) const {
-            return static_cast<size_t>(cx) +
-                   static_cast<size_t>(dims[0]) *
-                       (static_cast<size_t>(cy) + static_cast<size_t>(dims[1]) * cz);
-        }
-    };
-    // One level of a grid: cells `cell` wide from the grid's origin, `dims` cells along each axis.
-    struct Level {
-        float cell = 1.f, inv = 1.f;
-        int dims[3] = {1, 1, 1};
-        int count = 0;                                          // colliders registered at this level
-        float lo[3] = {0.f, 0.f, 0.f}, hi[3] = {0.f, 0.f, 0.f}; // their bounds: rays clip to them
-    };
-    static constexpr int kLevels = 3;
-    // A hashed three-level grid over some of the snapshot's spheres and boxes. There are two:
-    // one for colliders that kept still since the sync before (scenery), kept as long as that
-    // set stays the same, and one rebuilt at every sync for the colliders that moved.
-    struct Grid {
-        float lo[3] = {0.f, 0.f, 0.f}; // plain floats: glm's indexing goes through a switch
-        Level levels[kLevels];
-        size_t mask = 0; // buckets - 1
-        // The levels holding colliders, and the bounds of them all: a ray that misses those
-        // costs the grid a few comparisons.
-        int used[kLevels] = {0, 0, 0};
-        int usedCount = 0;
-        int spheres = 0; // spheres registered (boxes-only grids skip the four-wide test)
-        float blo[3] = {0.f, 0.f, 0.f}, bhi[3] = {0.f, 0.f, 0.f};
-        std::vector<int> cellStart; // buckets + 1 offsets into the item arrays (cells are hashed)
-        // The cells' entries, one array per field so that four spheres are tested at once: a
-        // sphere's centre and radius inline (radius < 0: not a sphere), so the walk rejects
-        // most spheres without touching anything else, and the shape's index. Three spare
-        // entries at the end keep four-wide reads inside the arrays.
-        std::vector<float> itemX, itemY, itemZ, itemR;
-        std::vector<int> itemI;
-        size_t itemCount() const { return itemI.size(); }
-        std::vector<int> linear; // too big for the grid: tested one by one
-        // A coarse map of where the registered items' bounds lie, so that a box query far
-        // from all of them (a fish in open water) skips the levels' hashed cells.
-        struct Occupancy : DenseCells {
-            std::vector<unsigned char> cells;
-        } occupancy;
-        // False only when no registered item's bounds touch [lo, hi].
-        bool mayTouch(const Vector3& lo, const Vector3& hi) const;
-
-        int cellCoord(const Level& L, float v, int axis) const {
-            // Truncation is the floor here: negatives (and NaN) stop at the first test.
-            float f = (v - lo[axis]) * L.inv;
-            if (!(f >= 0.f)) return 0;
-            if (f >= static_cast<float>(L.dims[axis] - 1)) return L.dims[axis] - 1;
-            return static_cast<int>(f);
-        }
-        size_t cellIndex(int level, int x, int y, int z) const {
-            unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
-                         static_cast<unsigned>(z) * 83492791u ^ static_cast<unsigned>(level) * 2654435761u;
-            return static_cast<size_t>(h) & mask;
-        }
-        void cellRange(const Level& L, const Vector3& lo, const Vector3& hi, int r[6]) const;
-        // Walks the cells the ray crosses within [0, maxT] in order, level by level;
-        // `visit(first, end)` gets each cell's item range.
-        template <class F>
-        void walkRay(const Vector3& o, const Vector3& d, const Vector3& inv, float maxT, const float* segLo,
-                     const float* segHi, F&& visit) const;
-        // Every item in the cells overlapping [lo, hi] (an item may come more than once).
-        template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
-    };
-    // The nearest hit of one cast so far, and which colliders the cast takes.
-    struct Nearest;
-    void testKept(Nearest& nh, const Vector3& origin, const Vector3& dir, int j, unsigned keep) const;
-    void testOther(Nearest& nh, int i, const Vector3& origin, const Vector3& dir, const Vector3& inv,
-                   RaycastHit& h) const;
-    // Registers `items` (shape indices) in `g`; those that fit no level go to g.linear.
-    void build(Grid& g, std::vector<int>& items) const;
-    template <class F> void forBox(const Vector3& lo, const Vector3& hi, F&& visit) const;
-    unsigned nextQuery() const;
-
-    std::vector<Collider*> colliders_;
-    std::vector<Volume> volumes_;
-    // Snapshot (parallel to colliders_) and grids, rebuilt lazily, hence mutable behind const
-    // queries.
-    mutable std::vector<Shape> shapes_;
-    mutable std::vector<Hot> hot_;
-    mutable std::vector<Frame> frames_; // parallel to shapes_, read for boxes only
-    // Per collider: the inputs its last snapshot was worked out from, bit for bit (every
-    // transform up the chain with its local placement, and the shape's own parameters), and
-    // that snapshot. Scenery that has not moved reuses it instead of redoing the transform
-    // chain, the inverse and the bounds at every sync.
-    struct SnapLink {
-        const Transform* t;
-        float v[10]; // local position, rotation, scale
-    };
-    struct SnapCache {
-        float params[6]; // sphere centre and radius, or box centre and size
-        std::vector<SnapLink> chain;
-        bool valid = false;
-        // Whether the last sync put it in the moving grid.
-        bool moving = false;
-        // A collider that keeps moving is not remembered for `skip` more syncs (doubling up
-        // to 15 while it moves), so the school's members pay next to nothing for the check.
-        unsigned char skip = 0, backoff = 0;
-        Shape shape;
-        Frame frame; // boxes only
-    };
-    mutable std::vector<SnapCache> cache_;
-    static void snapParams(const Collider& c, float params[6]);
-    static bool snapUnchanged(const Collider& c, const SnapCache& k);
-    static void snapRemember(const Collider& c, SnapCache& k);
-    mutable std::vector<int> unbounded_; // ground and the like: their own test, every query
-    // What every ray tests one by one: the unbounded colliders and both grids' linear lists,
-    // with their bounds side by side.
-    struct Extra {
-        float lo[3], hi[3];
-        int i;
-        bool own; // its own test (ground), else the snapshot's
-    };
-    mutable std::vector<Extra> extras_;
-    mutable Grid still_, moving_;
-    mutable std::vector<int> stillItems_, movingItems_, scratch_;
-    mutable bool movingBuilt_ = false;
-    // Scratch for building a grid.
-    mutable std::vector<int> fill_;
-    mutable std::vector<float> extents_;
-    mutable std::vector<unsigned char> levelOf_;
-    mutable std::vector<std::array<int, 6>> ranges_;
-    // The moving spheres by their centres alone, in a dense grid over their bounds whose
-    // cells are as wide as the reach of the first neighbourhood gathered since the last sync
-    // (built then), wider when that would make too many cells. Cells along x are adjacent,
-    // so a row of them is one run of entries.
-    struct Points : DenseCells {
-        float cell = 0.f, rmax = 0.f;
-        unsigned builtFor = 0; // the sync it was built for
-        std::vector<int> start;
-        std::vector<float> x, y, z, r; // three spare entries at the end
-        std::vector<int> i;            // spare entries too
-        size_t count = 0;
-    };
-    void buildPoints(float cell) const;
-    mutable Points points_;
-    mutable std::vector<int> pointOrder_; // scratch for building it
-    mutable std::vector<float> pointScratch_[4];
-    mutable std::vector<int> movingOthers_; // moving colliders that are not spheres
-    // The last neighbourhood gathered: its spheres (one array per field, three spare entries
-    // at the end) and everything else, by shape index.
-    mutable std::vector<float> nearX_, nearY_, nearZ_, nearR_;
-    mutable std::vector<int> nearI_, nearOther_, nearAt_;
-    mutable size_t nearCount_ = 0;
-    mutable unsigned nearId_ = 0, syncCount_ = 0, nearSync_ = 0;
-    // Per-query stamps: a collider met in several cells is tested once.
-    mutable std::vector<unsigned> stamp_;
-    mutable unsigned query_ = 0;
-    mutable bool dirty_ = true;
-    mutable long syncedFrame_ = -1;
-    // Scratch for the trigger step.
-    std::vector<int> candidates_;
-    std::vector<Event> events_;
+    // The snapshot, its grids, the neighbourhoods and the trigger volumes (physics/world.h,
+    // private to the physics' sources): caches the const queries bring up to date.
+    struct World;
+    std::unique_ptr<World> w_;
 };
 
 } // namespace aq

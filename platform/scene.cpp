@@ -214,15 +214,35 @@ bool Component::IsInvoking(const std::string& name) const {
 std::vector<SceneObject*> Scene::GetRootGameObjects() const {
     std::vector<SceneObject*> out;
     for (auto& o : objects_)
-        if (!o->transform().parent()) out.push_back(o.get());
+        if (o && !o->transform().parent()) out.push_back(o.get());
     return out;
 }
 
 std::vector<SceneObject*> Scene::objects() const {
     std::vector<SceneObject*> out;
     out.reserve(objects_.size());
-    for (auto& o : objects_) out.push_back(o.get());
+    for (auto& o : objects_)
+        if (o) out.push_back(o.get());
     return out;
+}
+
+void Scene::add(std::unique_ptr<SceneObject> o) {
+    o->scene_ = this;
+    o->slot_ = objects_.size();
+    objects_.push_back(std::move(o));
+}
+
+void Scene::compact() {
+    if (!holes_) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        objects_[i]->slot_ = kept;
+        if (i != kept) objects_[kept] = std::move(objects_[i]);
+        ++kept;
+    }
+    objects_.resize(kept);
+    holes_ = false;
 }
 
 // ---- creation and destruction ------------------------------------------------------------------

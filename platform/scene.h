@@ -180,10 +180,12 @@ private:
     friend class Engine;
     friend class Component;
     friend class Transform;
+    friend class Scene;
     void attach(std::unique_ptr<Component> c);
     bool isRemoved(const Component* c) const;
     Transform transform_;
     Scene* scene_ = nullptr;
+    size_t slot_ = 0; // index in the scene's object list
     bool active_ = true;
     bool pendingDestroy_ = false;
     std::vector<std::unique_ptr<Component>> components_;
@@ -254,6 +256,9 @@ private:
     bool removed_ = false;        // Destroy(component) requested
     bool registered_ = false;
     unsigned char hooks_ = 0; // frameHooks() when registered
+    // Where it sits in the engine's component lists (-1: absent), so that leaving them
+    // costs the same whatever their length.
+    long slot_ = -1, updateSlot_ = -1, lateUpdateSlot_ = -1;
 };
 
 // A hook the class does not declare (nor any class between it and Component) names
@@ -289,7 +294,12 @@ private:
     int buildIndex_ = -1;
     bool loaded_ = false;
     bool isTemplateStore_ = false;
+    // Creation order. A destroyed or moved object leaves an empty entry, and the engine closes
+    // the gaps once a frame (compact()); every walk skips empty entries.
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    bool holes_ = false;
+    void add(std::unique_ptr<SceneObject> o);
+    void compact();
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build first, then the
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then built by clang
-# (the build must stay warning-clean under both compilers), and a short run of each fuzz target.
+# (the build must stay warning-clean under both compilers), then built without SSE2 (the
+# physics runs the scalar twins of its four-wide kernels), and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-for preset in default asan clang; do
+for preset in default asan clang scalar; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

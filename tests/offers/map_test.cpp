@@ -135,6 +135,26 @@ TEST_F(MapTest, ASecondMoveWaitsUntilTheFirstHasLoaded) {
     EXPECT_EQ(gm->locN, 0);
 }
 
+TEST_F(MapTest, ASaveWhileAMoveLoadsWritesNothingIntoTheNewLocationsRecord) {
+    ASSERT_FALSE(im->buyAquasFish.empty());
+    ASSERT_NE(gm->CreateAquaObject(im->buyAquasFish.front().get()), nullptr);
+    gm->dataLocations[1]->openMe = true;
+    const int loads = Loads();
+    ASSERT_TRUE(Press("ButtonMap"));
+    ASSERT_TRUE(Press("Location1", Map()));
+    engine.Step(kFrame);
+    // An autosave or the quit save lands while location 0's fish is still live.
+    slm_->SaveGameValues();
+    EXPECT_TRUE(Log::Contains("nothing saved", LogLevel::Warning));
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() > loads; }, kFrame));
+    EXPECT_EQ(gm->nowFish, 0) << "location 1 has no fish of its own";
+    const auto& here = gm->dataLocations[1]->aquas;
+    EXPECT_TRUE(!here || here->empty());
+    slm_->SaveGameValues(); // once loaded, saves go through again
+    EXPECT_TRUE(Log::Contains("Data Was Saved"));
+}
+
 TEST_F(MapTest, PricesDecideWhatALockedEntryShowsAndWhetherItIsLocked) {
     struct Case {
         int money, almaze;
