@@ -262,7 +262,6 @@ private:
     std::vector<Component*> components_; // every woken component, creation order
     // The same, limited to the components whose class has an Update, or a LateUpdate, hook.
     std::vector<Component*> updaters_, lateUpdaters_;
-    std::vector<Component*> added_;
     // Queues hold handles: an entry destroyed before its turn reads empty and is passed over,
     // so destroying never has to search them.
     std::vector<Ref<Component>> startQueue_;

@@ -164,10 +164,6 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
     if (Engine::exists()) Engine::current().onAttached(raw);
 }
 
-bool SceneObject::isRemoved(const Component*) const {
-    return false;
-}
-
 void SceneObject::walk(const std::function<bool(SceneObject&)>& visit) {
     if (!visit(*this)) return;
     // Children may be re-parented by the visitor; walk a snapshot.

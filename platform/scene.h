@@ -133,13 +133,13 @@ public:
     }
     template <class T> T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
     // Self first, then descendants depth first in sibling order.
@@ -182,7 +182,6 @@ private:
     friend class Transform;
     friend class Scene;
     void attach(std::unique_ptr<Component> c);
-    bool isRemoved(const Component* c) const;
     Transform transform_;
     Scene* scene_ = nullptr;
     size_t slot_ = 0; // index in the scene's object list
