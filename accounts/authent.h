@@ -6,6 +6,7 @@
 //
 // Sections: scene fields · class-wide state · sign-in operations · service callbacks ·
 // start-up sign-in
+#include "platform/context.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
@@ -35,6 +36,8 @@ public:
     static inline Sprite avatar;
     static inline std::string nameUser = "Guest";
     static inline std::string log;
+    // Nobody is signed in when an engine starts.
+    static inline const ClassWide classWide{registry, avatar, nameUser, log};
 
     // ---- sign-in operations (also used by the settings window)
     // `rewrite`: a success becomes the current kind in any case (true), or only while no

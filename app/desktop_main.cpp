@@ -170,7 +170,6 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     cfg.assetsDir = o.assets;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
-    ResetRunState();
     // Errors of the file are in the log (and on standard error) already.
     if (!Localization::Load(Localization::DefaultPath())) return 1;
     SaveLoadManager::serverAddress = o.server;

@@ -122,7 +122,6 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.httpTimeout = o.requestTimeout;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
-    ResetRunState();
     SaveLoadManager::serverAddress = o.server;
     if (std::string why; !ConfigureSignIn(o.dataDir, o.signIn, &why)) {
         Log::Error(why);

@@ -4,6 +4,7 @@
 // ray finds.
 #include "economy/school_member.h"
 #include "platform/animation.h"
+#include "platform/context.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -31,6 +32,7 @@ public:
     bool _scan = true;
     bool _instantiated = false;
     static inline int _updateNextSeed = 0;
+    static inline const ClassWide classWide{_updateNextSeed}; // each engine counts from 0
     int _updateSeed = -1;
     Ref<Transform> _cacheTransform;
 

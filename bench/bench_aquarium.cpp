@@ -71,7 +71,6 @@ struct SchoolScene {
 
     explicit SchoolScene(int members, Crowding crowding = Crowding::SameTank) {
         RandomSource rnd(99);
-        SchoolChild::_updateNextSeed = 0;
         const float grow = std::cbrt(static_cast<float>(members) / 250.f);
         const float scale = crowding == Crowding::Same ? grow : 1.f;
         Scene& s = engine.CreateScene("location");

@@ -43,7 +43,6 @@ std::filesystem::path Scratch() {
 // loader (no account is configured), and the persistence component opens location 0. Returns
 // the frames it took.
 int StartGame(Engine& engine, const Catalogue& catalogue) {
-    ResetRunState();
     GameScenesConfig scenes;
     scenes.catalogue = catalogue;
     RegisterGameScenes(engine, scenes);

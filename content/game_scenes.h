@@ -51,8 +51,9 @@ inline constexpr LocationPrice kLocationPrices[] = {{0, 0}, {25000, 250}, {10000
 // the interface's canvas.
 void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue);
 
-// Resets the run-wide values a new run of the app starts with: the single instances, the
-// sign-in kind and ids, and the global id.
+// Sets the single instances, the sign-in kind and ids and the global id back to their start
+// values in a running engine, as on a device that never ran the game (each engine starts
+// with them so already).
 void ResetRunState();
 
 } // namespace aq

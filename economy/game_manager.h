@@ -3,6 +3,7 @@
 // location records and the income tick.
 #include "economy/aqua_object.h"
 #include "economy/game_hooks.h"
+#include "platform/context.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "records/records.h"
@@ -35,6 +36,8 @@ public:
     static inline int moneyStart = 100;
     static inline int foodStart = 100;
     static inline int almazeStart = 100;
+    // Each engine starts them at these values; the hooks stay wired.
+    static inline const ClassWide classWide{_single, money, food, almaze, moneyStart, foodStart, almazeStart};
     Ref<SchoolController> school;
     Ref<Transform> point;
     int llGround = 0; // layer mask

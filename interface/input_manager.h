@@ -1,5 +1,6 @@
 #pragma once
 // Turns touches into selection, dragging and zoom; owns the camera choreography.
+#include "platform/context.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -18,6 +19,7 @@ class InputManager : public Component {
 public:
     // The instance that last reached its first frame.
     static inline Ref<InputManager> _single;
+    static inline const ClassWide classWide{_single}; // empty when an engine starts
 
     Ref<Camera> observer; // the real camera; screen rays start from it
     LayerMask ll;         // layers on which aquarium objects can be tapped

@@ -6,6 +6,7 @@
 // bar), shop.cpp, selection.cpp, dialogs.cpp and aquarium_list.cpp.
 #include "interface/interface_hooks.h"
 #include "platform/animation.h"
+#include "platform/context.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
@@ -32,6 +33,7 @@ public:
     static inline Ref<InterfaceManager> _single;
     // Reads of the sign-in layer above; filled by the scene wiring.
     static inline InterfaceHooks hooks;
+    static inline const ClassWide classWide{_single}; // empty when an engine starts; the hooks stay wired
 
     // ---- resource bar
     Ref<Text> moneyTmp;

@@ -6,6 +6,7 @@
 // The entry's object has two children it drives: "Icon" (shown on the current location only)
 // and "Text (Price)".
 #include "interface/location_offer.h"
+#include "platform/context.h"
 #include "platform/routine.h"
 #include "records/records.h"
 
@@ -48,6 +49,7 @@ private:
     // The last move: the persistence component that runs it and its loading routine.
     static inline Ref<Component> movingWith_;
     static inline RoutineHandle moving_;
+    static inline const ClassWide classWide{movingWith_, moving_}; // no move when an engine starts
     Ref<InterfaceManager> _managerI;
     Ref<GameManager> _managerG;
 };

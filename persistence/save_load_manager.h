@@ -7,6 +7,7 @@
 // (save_load_manager.cpp) · server routines (server_sync.cpp) · location loading
 // (location_load.cpp).
 #include "persistence/save_manager.h"
+#include "platform/context.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "records/sl_data.h"
@@ -56,6 +57,10 @@ public:
     // The save server's base address: set from "--server URL"; empty falls back to the
     // environment variable AQUARIUM_SERVER, then to http://127.0.0.1:8080.
     static inline std::string serverAddress;
+    // Each engine starts them at these values.
+    static inline const ClassWide classWide{locationKl,     idPlayerGP,   idPlayerFB,  idPlayerGC,
+                                            idPlayerGlobal, assertionGP,  assertionFB, assertionGC,
+                                            sessionToken,   serverAddress};
     static std::string ServerBase();
 
     // ---- properties

@@ -7,6 +7,7 @@
 // [SECTION] cipher and key
 #include "persistence/save_manager.h"
 
+#include "platform/context.h"
 #include "platform/log.h"
 #include "records/sl_data_json.h"
 
@@ -41,8 +42,8 @@ const char* SaveResultName(SaveResult result) {
 SaveManager::SaveManager(FileSystem& fileSystem) : fs_(&fileSystem) {}
 
 SaveManager& SaveManager::Instance() {
-    static SaveManager instance;
-    return instance;
+    // Per engine: its sender reaches a component of that engine's scene.
+    return Context::current().part<SaveManager>();
 }
 
 namespace {

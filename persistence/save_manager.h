@@ -41,7 +41,8 @@ public:
 
     explicit SaveManager(FileSystem& fs = FileSystem::Real());
 
-    // The game's package.
+    // The running engine's package; each engine starts with a new one (configure its key
+    // after the engine starts).
     static SaveManager& Instance();
 
     Sender sender;

@@ -5,6 +5,7 @@
 //
 // It sits in persistence because the persistence component hands it its location loads;
 // sign-in (accounts/, above) reaches it through `_single`.
+#include "platform/context.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -28,6 +29,7 @@ public:
     std::vector<std::shared_ptr<AsyncOperation>> asyncs;
     RoutineHandle cor;
     static inline Ref<SceneLoader> _single;
+    static inline const ClassWide classWide{_single}; // empty when an engine starts
     bool ready = false;
 
     // The loading screen: the set one while it lives, else the active object "LoadScreen".

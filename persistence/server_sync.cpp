@@ -9,6 +9,7 @@
 // save file as they were, so the start-up load goes on with the device's own state.
 #include "persistence/save_load_manager.h"
 
+#include "platform/context.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -20,6 +21,10 @@
 #include <string_view>
 
 namespace aq {
+
+// The sign-in kind lives in the leaf library, which registers nothing: every engine starts
+// with nobody signed in.
+const ClassWide signInFields{SignInState::registry};
 
 namespace {
 

@@ -50,15 +50,21 @@ Camera* Camera::main() {
 // ---- VirtualCamera --------------------------------------------------------------------------
 
 namespace {
-long g_enableCounter = 0;
+// The enabled virtual cameras of this engine, and the stamp of the last enabling.
+struct VirtualCameras {
+    long enableCounter = 0;
+    std::vector<Ref<VirtualCamera>> cameras;
+};
+VirtualCameras& vcams() {
+    return Context::current().part<VirtualCameras>();
+}
 std::vector<Ref<VirtualCamera>>& registry() {
-    static std::vector<Ref<VirtualCamera>> r;
-    return r;
+    return vcams().cameras;
 }
 } // namespace
 
 void VirtualCamera::OnEnable() {
-    enabledStamp_ = ++g_enableCounter;
+    enabledStamp_ = ++vcams().enableCounter;
     auto& r = registry();
     std::erase_if(r, [this](const Ref<VirtualCamera>& v) { return !v || v.get() == this; });
     r.push_back(this);

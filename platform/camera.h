@@ -1,6 +1,7 @@
 #pragma once
 // The real camera (screen points to rays) and virtual cameras that a CameraBrain on the real
 // camera follows. Axes: Y up, forward +Z; screen pixels with the origin bottom left.
+#include "platform/context.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -17,6 +18,7 @@ struct Ray {
 struct Screen {
     static inline int width = 1280;
     static inline int height = 720;
+    static inline const ClassWide classWide{width, height};
 };
 
 // A perspective camera looking along its transform's forward.

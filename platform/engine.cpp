@@ -18,24 +18,29 @@ Engine* Engine::current_ = nullptr;
 
 namespace {
 // Routines record the pass in which they suspended so that a pass never resumes what it
-// has just suspended.
-long g_pass = 0;
+// has just suspended. Kept in the engine's context: the states are keyed by address, which
+// a later engine's routines may reuse.
 struct RoutineMeta {
     long pass = 0;
     long frame = 0;
 };
+struct RoutinePasses {
+    long pass = 0;
+    std::unordered_map<const RoutineState*, RoutineMeta> meta;
+};
+RoutinePasses& passes() {
+    return Context::current().part<RoutinePasses>();
+}
 std::unordered_map<const RoutineState*, RoutineMeta>& meta() {
-    static std::unordered_map<const RoutineState*, RoutineMeta> m;
-    return m;
+    return passes().meta;
 }
 } // namespace
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+Engine::Engine(EngineConfig config)
+    : context_(std::make_unique<Context>()), config_(std::move(config)), random_(config_.seed) {
     assert(!current_ && "only one engine at a time");
     current_ = this;
-    // Before the stored settings are read, so what their reading reports stays readable.
-    Log::Clear();
-    Random::shared_ = &random_;
+    context_->random = &random_;
     templates_ = std::make_unique<Scene>();
     templates_->name_ = "Templates";
     templates_->isTemplateStore_ = true;
@@ -74,7 +79,7 @@ Engine::~Engine() {
     scenes_.clear();
     templates_.reset();
     physics_.reset();
-    Random::shared_ = nullptr;
+    context_->random = nullptr; // the source goes before the context
     current_ = nullptr;
 }
 
@@ -461,7 +466,7 @@ RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
     Running run{state, owner ? owner->life() : nullptr, owner};
     resume(run); // runs up to its first wait at once
     if (!state->done_) {
-        meta()[state.get()] = {g_pass, frame_};
+        meta()[state.get()] = {passes().pass, frame_};
         if (owner) routinesOf_[owner].push_back(Owned{state.get(), run.owner.get()});
         routinesAdded_.push_back(std::move(run));
     }
@@ -504,8 +509,7 @@ void Engine::stopRoutines(const Component* owner) {
 }
 
 void Engine::runRoutines(RoutineWait::Phase phase) {
-    ++g_pass;
-    long pass = g_pass;
+    long pass = ++passes().pass;
     for (auto& r : routinesAdded_) routines_.push_back(std::move(r));
     routinesAdded_.clear();
     for (size_t i = 0; i < routines_.size(); ++i) {
@@ -524,7 +528,7 @@ void Engine::runRoutines(RoutineWait::Phase phase) {
         if (w.ready && !w.ready()) continue;
         Running copy = r; // the list may grow while it runs
         resume(copy);
-        if (!copy.state->done_) meta()[copy.state.get()] = {g_pass, frame_};
+        if (!copy.state->done_) meta()[copy.state.get()] = {passes().pass, frame_};
     }
     // Finished and stopped routines leave the list here, never mid-walk.
     auto gone = [this](Running& r) {

@@ -18,6 +18,7 @@
 // Lists changed while they are walked (components added, routines started) take effect at
 // the next pass; nothing is removed from a list mid-walk.
 #include "platform/ads.h"
+#include "platform/context.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/routine.h"
@@ -148,6 +149,8 @@ public:
     void forEachLoadedObject(const std::function<bool(SceneObject&)>& f) const;
 
     // ---- services
+    // The run-wide state, made and freed with this engine.
+    Context& context() { return *context_; }
     RandomSource& random() { return random_; }
     Physics& physics() { return *physics_; }
     Input& input() { return *input_; }
@@ -244,6 +247,7 @@ private:
     std::shared_ptr<AsyncOperation> queueOp(bool load, int buildIndex, LoadSceneMode mode, bool async);
 
     static Engine* current_;
+    std::unique_ptr<Context> context_; // first in, last out: the members below use it
     EngineConfig config_;
     RandomSource random_;
     std::unique_ptr<Physics> physics_;

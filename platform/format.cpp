@@ -1,5 +1,6 @@
 #include "platform/format.h"
 
+#include "platform/context.h"
 #include "platform/log.h"
 
 #include <fmt/args.h>
@@ -14,12 +15,21 @@
 namespace aq {
 
 namespace {
-char g_separator = '.';
+// The device's separator: what the program sets before it starts an engine (its reading of
+// the locale). Each engine starts with it; a change while an engine runs stays that engine's.
+char g_device = '.';
+struct Separator {
+    char c = g_device;
+};
+char& separator() {
+    return Context::current().part<Separator>().c;
+}
 
 std::string withSeparator(std::string s) {
-    if (g_separator != '.')
+    const char sep = separator();
+    if (sep != '.')
         for (char& c : s)
-            if (c == '.') c = g_separator;
+            if (c == '.') c = sep;
     return s;
 }
 
@@ -30,10 +40,11 @@ std::string nonFinite(double v) {
 } // namespace
 
 char NumberFormat::decimalSeparator() {
-    return g_separator;
+    return separator();
 }
 void NumberFormat::SetDecimalSeparator(char c) {
-    g_separator = c;
+    if (Context::standingBy()) g_device = c;
+    separator() = c;
 }
 
 char NumberFormat::SeparatorForLocale(std::string_view locale) {

@@ -14,6 +14,8 @@ namespace aq {
 class NumberFormat {
 public:
     static char decimalSeparator();
+    // Set before an engine starts, it is the device's separator that every engine starts
+    // with; set while one runs, it holds for that engine only.
     static void SetDecimalSeparator(char c);
     // The separator of a locale name such as "ru_RU.UTF-8", "fr-FR" or "en_US": ',' for
     // languages that write a decimal comma, '.' otherwise (and for "C", "POSIX" or empty).

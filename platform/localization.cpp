@@ -1,5 +1,6 @@
 #include "platform/localization.h"
 
+#include "platform/context.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -21,9 +22,9 @@ struct State {
     Language current = Language::English;
     std::array<std::map<std::string, std::string, std::less<>>, kLanguages.size()> texts;
 };
+// The engine's texts and language: each engine reads the data file again and starts in English.
 State& state() {
-    static State s;
-    return s;
+    return Context::current().part<State>();
 }
 size_t slot(Language l) {
     return static_cast<size_t>(l);

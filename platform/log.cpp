@@ -1,13 +1,19 @@
 #include "platform/log.h"
 
+#include "platform/context.h"
+
 #include <cstdio>
 
 namespace aq {
 
 namespace {
+// The engine's lines: each engine starts with none. Echoing is the program's choice and
+// stays set across engines.
+struct Lines {
+    std::vector<LogLine> lines;
+};
 std::vector<LogLine>& store() {
-    static std::vector<LogLine> s;
-    return s;
+    return Context::current().part<Lines>().lines;
 }
 std::optional<LogLevel>& echo() {
     static std::optional<LogLevel> from = LogLevel::Warning;

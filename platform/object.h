@@ -5,6 +5,8 @@
 // across frames without dangling. While a template is being instantiated, every handle
 // copied into the new tree is recorded so that handles pointing inside the template can be
 // redirected to the copy (see Instantiate in scene.h).
+#include "platform/context.h"
+
 #include <cassert>
 #include <cstddef>
 #include <memory>
@@ -42,10 +44,7 @@ class RefBase;
 struct RemapContext {
     std::unordered_set<RefBase*> refs;
     std::unordered_map<const Object*, Object*> map;
-    static RemapContext*& current() {
-        static RemapContext* c = nullptr;
-        return c;
-    }
+    static RemapContext*& current() { return Context::current().remap; }
 };
 
 class RefBase {

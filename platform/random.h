@@ -1,6 +1,7 @@
 #pragma once
 // Seedable random numbers with the ranges game code expects: float ranges include both
 // ends, integer ranges exclude the upper end.
+#include "platform/context.h"
 #include "platform/math.h"
 
 #include <cassert>
@@ -45,13 +46,10 @@ public:
     static Vector3 onUnitSphere() { return source().OnUnitSphere(); }
     static Quaternion rotationUniform() { return source().RotationUniform(); }
     static RandomSource& source() {
-        assert(shared_ && "no engine: create an aq::Engine first");
-        return *shared_;
+        RandomSource* s = Context::current().random;
+        assert(s && "no engine: create an aq::Engine first");
+        return *s;
     }
-
-private:
-    friend class Engine;
-    static inline RandomSource* shared_ = nullptr; // the current engine's source
 };
 
 } // namespace aq

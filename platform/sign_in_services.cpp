@@ -1,5 +1,6 @@
 #include "platform/sign_in_services.h"
 
+#include "platform/context.h"
 #include "platform/engine.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -25,9 +26,9 @@ struct State {
     int fbActivations = 0;
     std::vector<std::string> fbPermissions;
 };
+// Per engine: a new run starts with no one signed in and the default configuration.
 State& S() {
-    static State s;
-    return s;
+    return Context::current().part<State>();
 }
 
 constexpr const char* kStatusNames[] = {"Success",           "UiSignInRequired", "DeveloperError",

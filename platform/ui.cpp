@@ -445,6 +445,20 @@ bool EventSystem::Click(Vector2 p) {
     return true;
 }
 
+namespace {
+// A slider held down follows the pointer along its width, as a player drags its handle.
+void FollowPointer(Selectable* s, Vector2 p) {
+    auto* slider = dynamic_cast<Slider*>(s);
+    if (!slider || !slider->IsInteractable()) return;
+    const RectTransform* rt = slider->gameObject().GetComponent<RectTransform>();
+    if (!rt) return;
+    const Rect r = rt->screenRect();
+    if (r.width <= 0.f) return;
+    const float t = Clamp((p.x - r.x) / r.width, 0.f, 1.f);
+    slider->setValue(slider->minValue + t * (slider->maxValue - slider->minValue));
+}
+} // namespace
+
 void EventSystem::Update() {
     // Touches: press on Began, click on Ended over the same control.
     for (const Touch& t : Input::touches()) {
@@ -452,6 +466,10 @@ void EventSystem::Update() {
             pressed_ = SelectableAt(t.position);
             pressedFinger_ = t.fingerId;
             pressedAt_ = t.position;
+            FollowPointer(pressed_.get(), t.position);
+        } else if (t.fingerId == pressedFinger_ &&
+                   (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary)) {
+            FollowPointer(pressed_.get(), t.position);
         } else if (t.fingerId == pressedFinger_ && t.phase == TouchPhase::Ended) {
             Selectable* s = pressed_.get();
             const bool dragged = glm::length(pressedAt_ - t.position) > kDragThreshold;
@@ -472,6 +490,7 @@ void EventSystem::Update() {
     bool down = Input::GetMouseButton(0);
     Vector2 p = Input::mousePosition();
     if (down && !mouseWasDown_) pressed_ = SelectableAt(p);
+    if (down) FollowPointer(pressed_.get(), p);
     if (!down && mouseWasDown_) {
         Selectable* s = pressed_.get();
         if (s && SelectableAt(p) == s) s->Press();

@@ -384,7 +384,8 @@ public:
 
 // The pointer-over-widget test and clicks from input. The statics work without an
 // EventSystem component; the component turns taps and left clicks into Press() on the
-// topmost control under them (press and release over the same control).
+// topmost control under them (press and release over the same control), and a slider held
+// down follows the pointer along its width.
 class EventSystem : public Component {
     AQ_COMPONENT(EventSystem)
 public:

@@ -21,12 +21,14 @@ namespace aq {
 using namespace phys;
 
 bool Physics::queriesHitTriggers = true;
+const ClassWide physicsFields{Physics::queriesHitTriggers};
 
 // ---- layers --------------------------------------------------------------------------------------
 
 namespace {
-std::array<std::string, 32>& layerNames() {
-    static std::array<std::string, 32> n = [] {
+// The engine's layer names: each engine starts with the built-in ones only.
+struct LayerNames {
+    std::array<std::string, 32> n = [] {
         std::array<std::string, 32> a{};
         a[0] = "Default";
         a[1] = "TransparentFX";
@@ -35,7 +37,9 @@ std::array<std::string, 32>& layerNames() {
         a[5] = "UI";
         return a;
     }();
-    return n;
+};
+std::array<std::string, 32>& layerNames() {
+    return Context::current().part<LayerNames>().n;
 }
 } // namespace
 

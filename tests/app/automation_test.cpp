@@ -30,11 +30,7 @@ struct DriverTest : ::testing::Test {
     std::unique_ptr<AutomationDriver> driver;
 
     DriverTest() {
-        GameManager::_single = nullptr;
-        InterfaceManager::_single = nullptr;
-        InputManager::_single = nullptr;
-        CatalogueResult cat =
-            LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
+        CatalogueResult cat = LoadCatalogue(std::filesystem::path(AQ_SOURCE_DIR) / "assets" / "catalogue.json");
         EXPECT_TRUE(cat.ok) << cat.error;
         Scene& s = engine.CreateScene("Game");
         engine.SetActiveScene(&s);

@@ -77,7 +77,6 @@ void buildTank(RandomSource& rnd) {
 // moving on its own, over 20 s.
 TEST(GoldenRun, School) {
     Engine engine(seeded(2024));
-    SchoolChild::_updateNextSeed = 0;
     RandomSource rnd(7);
     SchoolController* school = nullptr;
     engine.BuildInScene(engine.CreateScene("tank"), [&] {

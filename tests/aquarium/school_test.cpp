@@ -18,8 +18,6 @@ struct SchoolTest : ::testing::Test {
     Engine engine;
     SchoolController* school = nullptr;
 
-    void SetUp() override { SchoolChild::_updateNextSeed = 0; }
-
     SchoolChild* templ(const std::string& title, const std::string& tag = "Untagged") {
         SceneObject* t = CreateTemplate("fish-" + title);
         t->tag = tag;

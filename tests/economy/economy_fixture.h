@@ -1,52 +1,26 @@
 #pragma once
 // A game object with the game state, interface and input on it, in a fresh engine with a
-// fixed seed; frames of a quarter second so the income tick lands on an exact frame.
+// fixed seed.
+#include "../support/game_fixture.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
-#include "content/game_wiring.h"
 #include "economy/fish_behaviour.h"
-#include "economy/game_manager.h"
-#include "interface/input_manager.h"
-#include "interface/interface_manager.h"
-#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 
 namespace aq::test {
 
-inline constexpr float kFrame = 0.25f;
-inline constexpr int kGround = 8;
-
-class EconomyTest : public ::testing::Test {
+class EconomyTest : public GameTest {
 protected:
-    EconomyTest() : engine(Config()) {
-        GameManager::_single = nullptr;
-        InterfaceManager::_single = nullptr;
-        InputManager::_single = nullptr;
-        WireGameHooks();
-        GameManager::money = GameManager::food = GameManager::almaze = 100;
-        Log::Clear();
-        scene = &engine.CreateScene("Location");
-        engine.SetActiveScene(scene);
-    }
-
-    static EngineConfig Config() {
-        EngineConfig c;
-        c.seed = 4242;
-        return c;
-    }
+    EconomyTest() : GameTest(4242, "Location") {}
 
     // The game object, woken as a scene would wake it; `step` runs its first frame.
     GameManager* MakeGame(bool step = true, int startMoney = 100) {
         SceneObject* o = SceneObject::Create("Game");
         o->SetActive(false);
-        GameManager* g = o->AddComponent<GameManager>();
-        o->AddComponent<InterfaceManager>();
-        o->AddComponent<InputManager>();
+        GameManager* g = AddManagers(*o).gm;
         g->_money = startMoney;
         SceneObject* spawn = SceneObject::Create("SpawnPoint");
         spawn->transform().setPosition(Vector3(1.f, 4.f, -2.f));
@@ -93,9 +67,6 @@ protected:
         f->level = level;
         return f;
     }
-
-    Engine engine;
-    Scene* scene = nullptr;
 };
 
 } // namespace aq::test

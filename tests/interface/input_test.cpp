@@ -1,4 +1,4 @@
-#include "content/game_wiring.h"
+#include "../support/game_fixture.h"
 #include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
 #include "interface/find_fish_butt.h"
@@ -28,24 +28,12 @@ constexpr float kDt = 0.02f;
 constexpr int kAquaLayer = 8;
 constexpr int kGroundLayer = 9;
 
-void ResetStatics() {
-    InputManager::_single = nullptr;
-    InterfaceManager::_single = nullptr;
-    GameManager::_single = nullptr;
-    GameManager::money = GameManager::food = GameManager::almaze = 100;
-    WireGameHooks();
-}
-
-struct ResetFirst {
-    ResetFirst() { ResetStatics(); }
-};
-
 // The game scene's managers on one object, a camera looking straight down at the ground from
 // 10 units up, the general camera with its look-at target, the pair of look cameras and an
 // orbit rig. The orbit sits on its own object here so that its easing does not move the rays.
-struct InputTest : ::testing::Test {
-    ResetFirst reset;
-    Engine engine;
+struct InputTest : test::GameTest {
+    InputTest() : GameTest(EngineConfig{}.seed, "game") {}
+
     InputManager* input = nullptr;
     InterfaceManager* ui = nullptr;
     Camera* cam = nullptr;
@@ -57,8 +45,7 @@ struct InputTest : ::testing::Test {
     SceneObject* ground = nullptr;
 
     void SetUp() override {
-        Scene& s = engine.CreateScene("game");
-        engine.BuildInScene(s, [&] {
+        engine.BuildInScene(*scene, [&] {
             SceneObject* c = SceneObject::Create("Main Camera");
             c->tag = "MainCamera";
             c->transform().localPosition = {0, 10, 0};
@@ -82,10 +69,9 @@ struct InputTest : ::testing::Test {
             ground->layer = kGroundLayer;
             ground->AddComponent<GroundCollider>();
 
-            SceneObject* m = SceneObject::Create("Managers");
-            m->AddComponent<GameManager>();
-            ui = m->AddComponent<InterfaceManager>();
-            input = m->AddComponent<InputManager>();
+            const Managers m = AddManagers(*SceneObject::Create("Managers"));
+            ui = m.im;
+            input = m.in;
             input->observer = cam;
             input->ll.value = 1 << kAquaLayer;
             input->llGround.value = 1 << kGroundLayer;
@@ -98,7 +84,6 @@ struct InputTest : ::testing::Test {
         });
         engine.Step(kDt);
     }
-    void TearDown() override { ResetStatics(); }
 
     VirtualCamera* vcam(const std::string& name, Vector3 at) {
         SceneObject* o = SceneObject::Create(name);
@@ -134,7 +119,6 @@ struct InputTest : ::testing::Test {
 // ---- touch properties ----------------------------------------------------------------------
 
 TEST(TouchProperties, OnlyExactlyOneTouchCountsAndEachPhaseMapsToOneProperty) {
-    ResetStatics();
     Engine engine;
     struct Case {
         const char* what;
@@ -533,7 +517,6 @@ TEST_F(InputTest, ObjectButtonSelectsItsObjectAsAFishOrNot) {
 // ---- orbit camera --------------------------------------------------------------------------
 
 struct OrbitTest : ::testing::Test {
-    ResetFirst reset;
     Engine engine;
     SceneObject* camObj = nullptr;
     SmoothCameraOrbit* orbit = nullptr;

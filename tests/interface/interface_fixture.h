@@ -2,16 +2,12 @@
 // A game scene with the game state, interface and input on one object, a school, a ground
 // and a spawn point, and the interface widget tree the game uses. Tests read and press the
 // widgets by name, as a player sees them.
+#include "../support/game_fixture.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
-#include "content/game_wiring.h"
 #include "economy/fish_behaviour.h"
-#include "economy/game_manager.h"
 #include "interface/buy_fish.h"
-#include "interface/input_manager.h"
-#include "interface/interface_manager.h"
 #include "interface/interface_scene.h"
-#include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/input.h"
 #include "platform/localization.h"
@@ -20,15 +16,10 @@
 #include "platform/storage.h"
 #include "platform/ui.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 namespace aq::test {
-
-inline constexpr float kFrame = 0.25f;
-inline constexpr int kGround = 8;
 
 struct GameSetup {
     std::vector<AquaObject*> fish;   // shop list of fish templates
@@ -50,26 +41,9 @@ struct GameSetup {
     GameSetup& Ground(bool v) { return ground = v, *this; }
 };
 
-class InterfaceTest : public ::testing::Test {
+class InterfaceTest : public GameTest {
 protected:
-    InterfaceTest() : engine(Config()) {
-        GameManager::_single = nullptr;
-        InterfaceManager::_single = nullptr;
-        InputManager::_single = nullptr;
-        WireGameHooks();
-        Log::Clear();
-        NumberFormat::SetDecimalSeparator('.');
-        Localization::SetLanguage(Language::English);
-        scene = &engine.CreateScene("Game");
-        engine.SetActiveScene(scene);
-    }
-    ~InterfaceTest() override { Localization::SetLanguage(Language::English); }
-
-    static EngineConfig Config() {
-        EngineConfig c;
-        c.seed = 777;
-        return c;
-    }
+    InterfaceTest() : GameTest(777, "Game") {}
 
     // ---- templates (before Build)
     AquaObject* FishTemplate(const std::string& title, int id, int price = 100, float kofPrice = 0.1f) {
@@ -108,9 +82,10 @@ protected:
             spawn->transform().setPosition(Vector3(0.f, 3.f, 0.f));
 
             SceneObject* game = SceneObject::Create("Game");
-            gm = game->AddComponent<GameManager>();
-            im = game->AddComponent<InterfaceManager>();
-            in = game->AddComponent<InputManager>();
+            const Managers m = AddManagers(*game);
+            gm = m.gm;
+            im = m.im;
+            in = m.in;
             gm->_money = s.money;
             gm->_food = s.food;
             gm->_almaze = s.almaze;
@@ -176,8 +151,6 @@ protected:
     SceneObject* Popup() const { return im->popupOpener->currentPopup.get(); }
     Transform* PopupTr() const { return Popup() ? &Popup()->transform() : nullptr; }
 
-    Engine engine;
-    Scene* scene = nullptr;
     GameManager* gm = nullptr;
     InterfaceManager* im = nullptr;
     InputManager* in = nullptr;

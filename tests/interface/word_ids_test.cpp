@@ -12,11 +12,6 @@ namespace {
 
 class ShippedTexts : public ::testing::Test {
 protected:
-    ShippedTexts() {
-        Log::Clear();
-        Localization::Reset();
-    }
-    ~ShippedTexts() override { Localization::Reset(); }
     Engine engine;
 };
 

@@ -122,7 +122,6 @@ protected:
     static constexpr float kFrame = 0.01f;
 
     FlowTest() : dir(MakeDir()), engine(Config(dir)) {
-        ResetRunState();
         SignInServices::Configure({});
         SaveLoadManager::serverAddress = server.url();
         Scenes(GameScenesConfig{});
@@ -142,7 +141,6 @@ protected:
         if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
     }
     ~FlowTest() override {
-        SaveLoadManager::serverAddress.clear();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

@@ -17,7 +17,6 @@ constexpr int kSpare = 5, kOther = 6;
 class SceneLoaderTest : public ::testing::Test {
 protected:
     SceneLoaderTest() {
-        SceneLoader::_single = nullptr;
         engine.RegisterScene(0, "Menu",
                              [](Scene&) { SceneObject::Create("Loader")->AddComponent<SceneLoader>(); });
         engine.RegisterScene(1, "Game", [this](Scene&) {

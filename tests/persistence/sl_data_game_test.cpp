@@ -11,8 +11,6 @@ namespace {
 class SaveRecordGame : public InterfaceTest {
 protected:
     SaveRecordGame() {
-        SaveLoadManager::locationKl = 3;
-        SaveLoadManager::idPlayerGP = SaveLoadManager::idPlayerFB = SaveLoadManager::idPlayerGC = "NotSet";
         guppy = FishTemplate("Guppy", 1);
         moss = PlantTemplate("Moss", 2);
     }

@@ -17,8 +17,6 @@ void expectNear(const Vector3& got, const Vector3& want, float eps = 1e-4f) {
 class CameraTest : public ::testing::Test {
 protected:
     CameraTest() {
-        Screen::width = 1280;
-        Screen::height = 720;
         SceneObject* o = SceneObject::Create("Main Camera");
         o->tag = "MainCamera";
         camera = o->AddComponent<Camera>();

@@ -14,17 +14,9 @@ using namespace aq;
 
 namespace {
 
+// Each engine starts with no texts loaded, the point as separator and English.
 class TextTest : public ::testing::Test {
 protected:
-    TextTest() {
-        Log::Clear();
-        Localization::Reset();
-        NumberFormat::SetDecimalSeparator('.');
-    }
-    ~TextTest() override {
-        Localization::Reset();
-        NumberFormat::SetDecimalSeparator('.');
-    }
     Engine engine;
 };
 
@@ -146,7 +138,6 @@ TEST(Assets, TextsComeFromTheEngineAssetsFolder) {
     const auto dir = std::filesystem::temp_directory_path() / ("aq-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "localization.json") << R"({"English": {"Shop": "Relocated shop"}})";
-    Localization::Reset();
     {
         EngineConfig cfg;
         cfg.assetsDir = dir;
@@ -154,7 +145,6 @@ TEST(Assets, TextsComeFromTheEngineAssetsFolder) {
         EXPECT_EQ(Localization::DefaultPath(), dir / "localization.json");
         EXPECT_EQ(Localization::GetText("Shop"), "Relocated shop");
     }
-    Localization::Reset();
     std::filesystem::remove_all(dir);
 }
 

@@ -16,7 +16,6 @@ namespace {
 class UiTest : public ::testing::Test {
 protected:
     UiTest() {
-        Log::Clear();
         canvasObject = SceneObject::Create("Canvas");
         canvasObject->AddComponent<Canvas>();
     }
@@ -286,6 +285,35 @@ TEST_F(UiTest, TapsClickTheTopmostControlAndCoveredOrMissedButtonsStayQuiet) {
     in.setMouseButton(0, false);
     engine.Step(0.02f);
     EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(UiTest, ASliderHeldDownFollowsThePointerAlongItsWidth) {
+    CreateWidget("EventSystem", nullptr)->AddComponent<EventSystem>();
+    SceneObject* o = panel("Volume", canvas(), {200, 100}, {200, 40}); // x from 100 to 300
+    auto* s = o->AddComponent<Slider>();
+    s->maxValue = 100.f;
+    s->wholeNumbers = true;
+    std::vector<float> seen;
+    s->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+
+    TouchGestures::Play(engine, TouchGestures::Drag({150, 100}, {250, 100}, 2), 0.02f);
+    EXPECT_EQ(s->value(), 75.f) << "where the finger let go";
+    EXPECT_EQ(seen, (std::vector<float>{25.f, 50.f, 75.f}));
+    TouchGestures::Play(engine, TouchGestures::Drag({290, 100}, {900, 100}, 1), 0.02f);
+    EXPECT_EQ(s->value(), 100.f) << "past the end it stays at the end";
+
+    s->interactable = false;
+    TouchGestures::Play(engine, TouchGestures::Tap({110, 100}), 0.02f);
+    EXPECT_EQ(s->value(), 100.f) << "a slider that is not interactable does not move";
+
+    s->interactable = true; // the mouse does the same
+    Input& in = engine.input();
+    in.setPointer({120, 100});
+    in.setMouseButton(0, true);
+    engine.Step(0.02f);
+    in.setMouseButton(0, false);
+    engine.Step(0.02f);
+    EXPECT_EQ(s->value(), 10.f);
 }
 
 } // namespace
