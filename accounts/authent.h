@@ -1,60 +1,70 @@
 #pragma once
-// Sign-in. So far the signed-in player's picture and name, which the interface shows, and the
-// class-wide sign-in and sign-out calls that the settings window makes. The outside sign-in
-// services are reached through `services`; until real ones are built in, the stand-ins there
-// find no account (every sign-in fails) and sign-outs only log.
+// Sign-in: decides once per run of the app under which kind of sign-in the game runs, signs
+// in to the services and hands their ids (and proofs of identity) to the persistence
+// component, whose server requests carry them. Keeps the signed-in player's picture and name
+// for the interface.
+//
+// Sections: scene fields · class-wide state · sign-in operations · service callbacks ·
+// start-up sign-in
 #include "platform/context.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
+#include "platform/ui.h"
 #include "records/sign_in_state.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace aq {
 
-// What a sign-in service answers: the player's id on success, nothing on a failure.
-struct SignInAnswer {
-    bool ok = false;
-    std::string id;
-    std::string failure; // the service's reason, on a failure
-};
-
-// The outside services. Each sign-in calls `done` exactly once, on the main thread.
-struct SignInServices {
-    using Done = std::function<void(const SignInAnswer&)>;
-    std::function<void(Done done)> signInGooglePlay;
-    std::function<void()> signOutGooglePlay;
-    std::function<void(Done done)> signInFacebook;
-    std::function<void()> signOutFacebook;
-
-    // The stand-ins of a build without the services.
-    static SignInServices StandIns();
-};
-
 class Authent : public Component {
     AQ_COMPONENT(Authent)
 public:
-    using Action = std::function<void()>;
+    using Action = std::function<void()>; // empty: absent
 
-    // The class-wide sign-in kind; the same object the persistence routines read.
+    // ---- scene fields (each may be absent)
+    Ref<Text> tmp;         // shows `log`
+    Ref<Image> avatarImg;  // shows `avatar`
+    Ref<Text> nameUserTmp; // shows `nameUser`
+    Ref<SceneObject> loadScreen;
+    Ref<SceneObject> loadSceneGO; // carries the scene loader
+
+    // ---- class-wide state of the run; never stored
+    // The current sign-in kind; the same object the persistence routines read.
     static inline RegistryTipe& registry = SignInState::registry;
     static inline Sprite avatar;
-    static inline std::string nameUser;
+    static inline std::string nameUser = "Guest";
     static inline std::string log;
-    static inline SignInServices services = SignInServices::StandIns();
+    // Nobody is signed in when an engine starts.
+    static inline const ClassWide classWide{registry, avatar, nameUser, log};
 
-    // A success stores the service's id and runs `actionEnd`; it becomes the sign-in kind when
-    // `rewrite` is true or no account is in use yet (None or Guest). A failure runs
-    // `actionFalse`. Either action may be empty.
+    // ---- sign-in operations (also used by the settings window)
+    // `rewrite`: a success becomes the current kind in any case (true), or only while no
+    // account is in use, that is `registry` None or Guest (false). The id is stored either way.
     static void SighInGooglePlay(Action actionEnd, Action actionFalse, bool rewrite);
     static void SighOutGooglePlay();
     static void SighInFacebook(Action actionEnd, Action actionFalse, bool rewrite);
     static void SighOutFacebook();
     static void SighInGameCenter();
     static void SighOutGameCenter();
-    // Nobody is signed in and the stand-ins answer when an engine starts.
-    static inline const ClassWide classWide{registry, avatar, nameUser, log, services};
+
+    // ---- callbacks handed to the social login library
+    static void InitCallback();
+    static void InitCallbackNon();
+    static void OnHideQuarn(bool isGameShown);
+
+    // The side of the profile picture the avatar is cut to.
+    static constexpr int kAvatarSide = 200;
+    // Back to the state a new run of the app starts with.
+    static void ResetRunState();
+
+protected:
+    void Awake() override;
+
+private:
+    void AuthenticateUser();
+    void ShowUser();
 };
 
 } // namespace aq

@@ -3,6 +3,7 @@
 #include "app/automation.h"
 #include "app/automation_port.h"
 #include "app/headless_demo.h"
+#include "app/sign_in_setup.h"
 
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
@@ -173,6 +174,10 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     // Errors of the file are in the log (and on standard error) already.
     if (!Localization::Load(Localization::DefaultPath())) return 1;
     SaveLoadManager::serverAddress = o.server;
+    if (std::string why; !ConfigureSignIn(o.dataDir, o.signIn, &why)) {
+        err << "error: " << why << "\n";
+        return 1;
+    }
 
     std::string why;
     std::unique_ptr<SdlBackend> window = SdlBackend::Open(engine, WindowOptions{}, &why);
@@ -243,6 +248,7 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
         }
         AutomationDriver::Host host;
         host.dt = o.dt;
+        host.extraState = SignInStateMembers;
         host.stepFrame = [&] { pass(false); };
         host.screenshot = [&](const std::string& file, std::string& why) {
             return window->Screenshot(file, &why);

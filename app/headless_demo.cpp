@@ -1,11 +1,14 @@
 #include "app/headless_demo.h"
 
+#include "accounts/authent.h"
+#include "app/sign_in_setup.h"
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
 #include "economy/game_manager.h"
 #include "interface/buy_fish.h"
 #include "interface/interface_manager.h"
 #include "persistence/save_load_manager.h"
+#include "persistence/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/http.h"
@@ -120,6 +123,10 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
     SaveLoadManager::serverAddress = o.server;
+    if (std::string why; !ConfigureSignIn(o.dataDir, o.signIn, &why)) {
+        Log::Error(why);
+        return 1;
+    }
 
     // Errors of either file are in the log (and on standard error) already.
     if (!Localization::Load(Localization::DefaultPath())) return 1;
@@ -129,11 +136,29 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     scenes.catalogue = cat.catalogue;
     RegisterGameScenes(engine, scenes);
 
-    // The start-up: the menu, which enters the game as a guest through the scene loader; the
-    // game scene's persistence component then opens location 0 from the save.
-    // A device without a save file starts a new game (the start-up load writes a fresh save).
+    // The start-up: the menu, whose silent sign-in enters the game by itself when it finds an
+    // account; otherwise the demo presses the guest button as a player would. The game
+    // scene's persistence component then opens location 0 from the save. A device without a
+    // save file starts a new game (the start-up load writes a fresh save).
     bool newGame = !std::filesystem::exists(o.dataDir / "LocalFileName", ec);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    if (!StepUntil(engine, o.frameTime, o.requestTimeout, [] {
+            const SceneLoader* l = SceneLoader::_single.get();
+            return l && l->ready;
+        })) {
+        out << "the menu did not get ready\n";
+        return 1;
+    }
+    engine.Step(o.frameTime); // callbacks of the sign-in services arrive
+    if (Authent::registry == RegistryTipe::Guest) {
+        SceneObject* guest = engine.FindObject("ButtonGuest");
+        Button* b = guest ? guest->GetComponent<Button>() : nullptr;
+        if (!b) {
+            out << "the menu has no guest button\n";
+            return 1;
+        }
+        b->Press();
+    }
     SaveLoadManager* slm = nullptr;
     auto loaded = [&](int n) {
         slm = engine.FindObjectOfType<SaveLoadManager>();

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace aq {
 
@@ -19,10 +20,11 @@ struct DemoOptions {
     uint32_t seed = 12345;
     std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
-    std::string server;           // save server base address; empty: environment or default
-    float requestTimeout = 15.f;  // seconds of real time per server request
-    bool fresh = false;           // start over: the save is replaced by a fresh record
-    std::optional<AdOutcome> ads; // stand-in rewarded videos; empty: the config file's, else watched
+    std::string server;              // save server base address; empty: environment or default
+    float requestTimeout = 15.f;     // seconds of real time per server request
+    bool fresh = false;              // start over: the save is replaced by a fresh record
+    std::optional<AdOutcome> ads;    // stand-in rewarded videos; empty: the config file's, else watched
+    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 
 // What every run checks before anything starts: the data folder (created when missing) can be

@@ -3,19 +3,21 @@
 #include "app/automation.h"
 #include "app/headless_demo.h"
 #include "app/json_text.h"
+#include "app/sign_in_setup.h"
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 #include "platform/highlight.h"
+#include "platform/http.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 #include "tutorial/tutorial_manager.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <system_error>
-
-#include <stdlib.h>
 
 namespace aq {
 
@@ -100,6 +102,12 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     cfg.assetsDir = o.assets;
     cfg.adOutcome = o.ads;
     Engine engine(cfg);
+    ResetRunState();
+    SaveLoadManager::serverAddress = o.server;
+    if (std::string why; !ConfigureSignIn(cfg.dataDir, o.signIn, &why)) {
+        err << "error: " << why << "\n";
+        return 1;
+    }
     if (!Localization::Load(Localization::DefaultPath())) return 1;
 
     CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
@@ -111,27 +119,20 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     scenes.catalogue = cat.catalogue;
     scenes.withTutorial = o.tutorial;
     RegisterGameScenes(engine, scenes);
-
-    // As a player's start: the menu enters the game as a guest through the scene loader and
-    // the persistence component opens location 0. The first command sees it opened.
+    // The start-up begins in the menu, as on a device; the script signs in or plays as a guest.
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
-    auto opened = [&] {
-        SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
-        return slm && slm->loadsDone >= 1;
-    };
-    for (int frame = 0; !opened(); ++frame) {
-        if (frame == 10000) {
-            err << "the game did not open its first location\n";
-            return 1;
-        }
-        engine.Step(o.dt);
-    }
+    engine.Step(o.dt);
 
     AutomationDriver::Host host;
     host.dt = o.dt;
-    host.extraState = [&engine](std::vector<std::string>& members) { TutorialState(engine, members); };
+    host.extraState = [&engine](std::vector<std::string>& members) {
+        TutorialState(engine, members);
+        SignInStateMembers(members);
+    };
     AutomationDriver driver(engine, host);
-    return RunAutomation(driver, in, out);
+    const int code = RunAutomation(driver, in, out);
+    engine.http().Finish(15.f);
+    return code;
 }
 
 } // namespace aq

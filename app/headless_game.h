@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace aq {
 
@@ -20,6 +22,8 @@ struct HeadlessGameOptions {
     // The first-run tutorial, as a new player's game has it (off by default, so scripts of
     // single features start on the plain game).
     bool tutorial = false;
+    std::string server;
+    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 
 // Returns the process exit code.

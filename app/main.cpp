@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", separator,
                    "Decimal separator of the texts (default: from the locale, LC_ALL, LC_NUMERIC or LANG)")
         ->check(CLI::IsMember({".", ","}));
+    app.add_option("--sign-in", o.signIn,
+                   "A setting of the sign-in services, KEY=VALUE, over those of <data folder>/sign-in.conf "
+                   "(gp.status, gp.id, gp.name, gp.picture, fb.init, fb.login, fb.id, callbacks, keys)");
     std::string ads;
     app.add_option(
            "--ads", ads,
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
         g.ads = o.ads;
         g.assets = o.assets;
         g.tutorial = tutorial;
+        g.server = o.server;
+        g.signIn = o.signIn;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }
     if (!headless) {
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
         desk.server = o.server;
         desk.requestTimeout = o.requestTimeout;
         desk.fresh = o.fresh;
+        desk.signIn = o.signIn;
         desk.ads = o.ads;
         desk.dt = o.frameTime;
         return aq::RunDesktop(desk, std::cout, std::cerr);

@@ -13,6 +13,8 @@
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/sign_in_services.h"
+#include "platform/ui.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +39,24 @@ std::filesystem::path Scratch() {
     return t;
 }
 
-// The game as a player starts it: the menu enters the game as a guest through the scene loader,
-// and the persistence component opens location 0. Returns the frames it took.
+// The game as a player starts it: the menu's guest button enters the game through the scene
+// loader (no account is configured), and the persistence component opens location 0. Returns
+// the frames it took.
 int StartGame(Engine& engine, const Catalogue& catalogue) {
     GameScenesConfig scenes;
     scenes.catalogue = catalogue;
     RegisterGameScenes(engine, scenes);
+    SignInServices::Configure({});
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    bool pressed = false;
     for (int frame = 0; frame < 10000; ++frame) {
         SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
         if (slm && slm->loadsDone >= 1) return frame;
+        if (SceneObject* guest = pressed ? nullptr : engine.FindObject("ButtonGuest"))
+            if (Button* b = guest->GetComponent<Button>()) {
+                b->Press();
+                pressed = true;
+            }
         engine.Step(kFrame);
     }
     throw std::runtime_error("the game did not open its first location");

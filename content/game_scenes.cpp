@@ -6,6 +6,8 @@
 #include "content/settings_scene.h"
 #include "content/tutorial_scene.h"
 
+#include "accounts/authent.h"
+#include "accounts/main_menu.h"
 #include "aquarium/school_child.h"
 #include "aquarium/school_controller.h"
 #include "economy/game_manager.h"
@@ -20,6 +22,7 @@
 #include "platform/ui.h"
 #include "records/sign_in_state.h"
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -28,31 +31,75 @@ namespace aq {
 
 namespace {
 
-// Stands in for the start-up sign-in until it lands: resets the service ids as the menu does,
-// and on the first visit of a run enters the game as a guest through the scene loader.
-class GuestStart : public Component {
-    AQ_COMPONENT(GuestStart)
-public:
-    Ref<SceneObject> loadSceneGO;
+// ---- menu: the sign-in component, the buttons and the loader's object ---------------------
 
-protected:
-    void Awake() override {
-        SaveLoadManager::idPlayerGP = SaveLoadManager::idPlayerFB = SaveLoadManager::idPlayerGC = "NotSet";
-        if (SignInState::registry != RegistryTipe::None) return; // back in the menu: wait for a button
-        SignInState::registry = RegistryTipe::Guest;
-        SceneObject* go = loadSceneGO.get();
-        if (!go) return;
-        go->SetActive(true);
-        if (SceneLoader* loader = go->GetComponent<SceneLoader>()) loader->SceneLoad();
-    }
-};
+SceneObject* MenuButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption,
+                        const char* skin, std::function<void()> onClick) {
+    SceneObject* o = CreateWidget(name, &parent, at, {440.f, 88.f});
+    o->AddComponent<Image>()->sprite = MakeSprite(skin);
+    o->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+    Text* t = CreateWidget("Text", &o->transform(), {0.f, 0.f}, {420.f, 72.f})->AddComponent<Text>();
+    t->text = caption;
+    t->fontSize = 32;
+    return o;
+}
+
+Text* MenuLabel(const std::string& name, Transform& parent, Vector2 at, Vector2 size, int font) {
+    Text* t = CreateWidget(name, &parent, at, size)->AddComponent<Text>();
+    t->fontSize = font;
+    return t;
+}
 
 void BuildMenu(Scene&) {
     SceneObject* loaderGO = SceneObject::Create("SceneLoader");
     loaderGO->SetActive(false); // sign-in brings the loader to life
     loaderGO->AddComponent<SceneLoader>();
-    SceneObject* start = SceneObject::Create("Authent");
-    start->AddComponent<GuestStart>()->loadSceneGO = loaderGO;
+
+    SceneObject* canvas = CreateWidget("Menu", nullptr, {0.f, 0.f}, {720.f, 1280.f});
+    canvas->AddComponent<Canvas>();
+    Transform& root = canvas->transform();
+    CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/panel");
+    MenuLabel("Title", root, {360.f, 1040.f}, {600.f, 90.f}, 64)->text = "Aquarium";
+    Image* avatar = CreateWidget("Avatar", &root, {360.f, 900.f}, {120.f, 120.f})->AddComponent<Image>();
+    Text* name = MenuLabel("Text (Name)", root, {360.f, 810.f}, {500.f, 48.f}, 32);
+    Text* log = MenuLabel("Text (Log)", root, {360.f, 120.f}, {680.f, 120.f}, 18);
+
+    SceneObject* menuGO = CreateWidget("MainMenu", &root, {360.f, 480.f}, {460.f, 520.f});
+    Ref<MainMenu> menu = menuGO->AddComponent<MainMenu>();
+    auto call = [menu](auto op) {
+        return [menu, op] {
+            if (MainMenu* m = menu.get()) op(*m);
+        };
+    };
+    Transform& buttons = menuGO->transform();
+    RegistryButton* shown = menuGO->AddComponent<RegistryButton>();
+    shown->allGOs.emplace_back(MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "Play as a guest",
+                                          "ui/button", call([](MainMenu& m) { m.LoadGuest(); })));
+    shown->androidGOs.emplace_back(MenuButton("ButtonGooglePlay", buttons, {0.f, 60.f}, "Google Play Games",
+                                              "ui/button-green",
+                                              call([](MainMenu& m) { m.LoadGooglePlay(true); })));
+    shown->allGOs.emplace_back(MenuButton("ButtonFacebook", buttons, {0.f, -60.f}, "Facebook",
+                                          "ui/button-blue", call([](MainMenu& m) { m.LoadFacebook(true); })));
+    shown->iosGOs.emplace_back(MenuButton("ButtonGameCenter", buttons, {0.f, -180.f}, "Game Center",
+                                          "ui/button-red",
+                                          call([](MainMenu& m) { m.LoadGameCenter(true); })));
+
+    // Covers the menu while the start-up sign-in is being started.
+    SceneObject* cover = CreateWidget("MenuLoadScreen", &root, {360.f, 640.f}, {720.f, 1280.f});
+    cover->AddComponent<Image>()->sprite = MakeSprite("ui/dim");
+    cover->SetActive(false);
+
+    // Last, so that its creation (the start-up sign-in) finds every widget it sets.
+    SceneObject* authGO = SceneObject::Create("Authent");
+    authGO->SetActive(false);
+    Authent* auth = authGO->AddComponent<Authent>();
+    auth->tmp = log;
+    auth->avatarImg = avatar;
+    auth->nameUserTmp = name;
+    auth->loadScreen = cover;
+    auth->loadSceneGO = loaderGO;
+    authGO->SetActive(true);
 }
 
 void BuildLoading(Scene&) {
@@ -150,8 +197,12 @@ void ResetRunState() {
     InputManager::_single = nullptr;
     SceneLoader::_single = nullptr;
     SettingWindow::load = false;
-    SignInState::registry = RegistryTipe::None;
+    Authent::ResetRunState();
     SaveLoadManager::idPlayerGP = SaveLoadManager::idPlayerFB = SaveLoadManager::idPlayerGC = "NotSet";
+    SaveLoadManager::assertionGP.clear();
+    SaveLoadManager::assertionFB.clear();
+    SaveLoadManager::assertionGC.clear();
+    SaveLoadManager::sessionToken.clear();
     SaveLoadManager::idPlayerGlobal = 0;
 }
 

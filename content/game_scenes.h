@@ -2,8 +2,9 @@
 // The scenes of the game as the engine loads them by build index: the menu (0), the game
 // scene (1), the loading scene "Loading" (2) and one scene per location (3 onwards).
 //
-// The menu carries the scene loader's object and, until sign-in lands, a guest start that
-// enters the game at once as a guest. The game scene holds the game state, the interface, the
+// The menu carries the sign-in component (the start-up sign-in), the sign-in buttons
+// ("ButtonGuest", "ButtonGooglePlay", "ButtonFacebook"; "ButtonGameCenter" stays hidden in
+// this build) and the scene loader's object. The game scene holds the game state, the interface, the
 // input, the school and the persistence component; a location scene holds that location's
 // ground, and the objects the save rebuilds there.
 #include "content/catalogue.h"

@@ -256,7 +256,8 @@ void DressTemplates(Engine& engine) {
 }
 
 bool DressScene(Engine& engine, Scene& scene, const LocationLook& look) {
-    if (RootNamed(scene, "Water") || RootNamed(scene, "Main Camera")) return false; // dressed already
+    if (RootNamed(scene, "Water") || RootNamed(scene, "Main Camera") || RootNamed(scene, "EventSystem"))
+        return false; // dressed already
     bool dressed = false;
     engine.BuildInScene(scene, [&] {
         if (SceneObject* ground = RootNamed(scene, "Ground")) {
@@ -274,6 +275,10 @@ bool DressScene(Engine& engine, Scene& scene, const LocationLook& look) {
                 in->llGround.value = 1 << kGroundLayer;
                 CameraRig(*in);
             }
+            dressed = true;
+        }
+        if (RootNamed(scene, "Menu")) { // the menu's buttons take clicks
+            SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
             dressed = true;
         }
     });

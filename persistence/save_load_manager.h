@@ -47,13 +47,20 @@ public:
     static inline std::string idPlayerFB = "NotSet";
     static inline std::string idPlayerGC = "NotSet";
     static inline int idPlayerGlobal = 0;
+    // Each set service id's proof of identity from its sign-in ("<time>.<signature>"), sent
+    // with the login; the sign-in that sets an id sets its assertion.
+    static inline std::string assertionGP, assertionFB, assertionGC;
+    // The session the last successful login answered; save and load send it as a bearer
+    // token. Never logged or stored.
+    static inline std::string sessionToken;
 
     // The save server's base address: set from "--server URL"; empty falls back to the
     // environment variable AQUARIUM_SERVER, then to http://127.0.0.1:8080.
     static inline std::string serverAddress;
     // Each engine starts them at these values.
-    static inline const ClassWide classWide{locationKl, idPlayerGP,     idPlayerFB,
-                                            idPlayerGC, idPlayerGlobal, serverAddress};
+    static inline const ClassWide classWide{locationKl,     idPlayerGP,   idPlayerFB,  idPlayerGC,
+                                            idPlayerGlobal, assertionGP,  assertionFB, assertionGC,
+                                            sessionToken,   serverAddress};
     static std::string ServerBase();
 
     // ---- properties

@@ -1,5 +1,9 @@
 // SaveLoadManager: the save server's login, upload and download.
 //
+// The login sends each set service id with its sign-in's assertion and takes the session
+// token from the answer's "Aquarium-Session" header; save and load carry it as a bearer token.
+// A login answer without a session is a failed login.
+//
 // A request that fails (no connection, time-out, a status other than 2xx) is never read as
 // an answer: it is logged as an error and the routine ends, leaving the global id and the
 // save file as they were, so the start-up load goes on with the device's own state.
@@ -24,6 +28,8 @@ const ClassWide signInFields{SignInState::registry};
 
 namespace {
 
+constexpr const char* kSessionHeader = "Aquarium-Session";
+
 // The whole text as a 32-bit decimal integer, surrounding white space allowed.
 std::optional<int> ReadGlobalId(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -42,11 +48,39 @@ HttpForm Ids(HttpForm form) {
         .Add("gc_id", SaveLoadManager::idPlayerGC);
 }
 
+// The login's form: the ids and, for each id that is set, its proof of identity.
+HttpForm LoginForm() {
+    HttpForm form = Ids({});
+    auto proof = [&](const char* field, const std::string& id, const std::string& assertion) {
+        if (id != "NotSet") form.Add(field, assertion);
+    };
+    proof("gp_assertion", SaveLoadManager::idPlayerGP, SaveLoadManager::assertionGP);
+    proof("fb_assertion", SaveLoadManager::idPlayerFB, SaveLoadManager::assertionFB);
+    proof("gc_assertion", SaveLoadManager::idPlayerGC, SaveLoadManager::assertionGC);
+    return form;
+}
+
+// A session token as the server hands it out (base64url); anything else is not taken, so a
+// hostile answer cannot smuggle a line into our later request headers.
+bool TokenShaped(std::string_view t) {
+    if (t.empty() || t.size() > 512) return false;
+    for (char c : t)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+HttpHeaders Bearer() {
+    if (SaveLoadManager::sessionToken.empty()) return {};
+    return {{"Authorization", "Bearer " + SaveLoadManager::sessionToken}};
+}
+
 } // namespace
 
 Routine SaveLoadManager::GetLoginFromServer() {
     if (!SignInState::signedIn()) co_return;
-    HttpRequestPtr r = Http::Post(ServerBase() + urlLogin, Ids({}));
+    HttpRequestPtr r = Http::Post(ServerBase() + urlLogin, LoginForm());
     co_await WaitFor(r);
     if (!r->ok()) {
         Log::Error("Login failed: " + r->error() + "; the global id stays " + std::to_string(idPlayerGlobal));
@@ -59,6 +93,12 @@ Routine SaveLoadManager::GetLoginFromServer() {
                    std::to_string(idPlayerGlobal));
         co_return;
     }
+    const std::string& token = r->header(kSessionHeader);
+    if (!TokenShaped(token)) {
+        Log::Error("Login answer carries no session; the global id stays " + std::to_string(idPlayerGlobal));
+        co_return;
+    }
+    sessionToken = token;
     idPlayerGlobal = *id;
     Settings::SetInt("GlobalID", *id);
 }
@@ -72,8 +112,8 @@ void SaveLoadManager::Send(const std::string& json) {
 }
 
 Routine SaveLoadManager::SendNotReed(std::string json) {
-    HttpRequestPtr r =
-        Http::Post(ServerBase() + urlSave, Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)));
+    HttpRequestPtr r = Http::Post(ServerBase() + urlSave,
+                                  Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)), Bearer());
     co_await WaitFor(r);
     if (r->ok())
         Log::Info("Send (not reed): " + r->text());
@@ -86,7 +126,8 @@ Routine SaveLoadManager::GetFromServer() {
     if (SignInState::registry == RegistryTipe::Guest && guestNotSend) {
         Log::Info("Гость не получает информацию с сервера");
     } else {
-        HttpRequestPtr r = Http::Post(ServerBase() + urlLoad, HttpForm{}.Add("user_id", idPlayerGlobal));
+        HttpRequestPtr r =
+            Http::Post(ServerBase() + urlLoad, HttpForm{}.Add("user_id", idPlayerGlobal), Bearer());
         co_await WaitFor(r);
         if (!r->ok()) {
             // Not an answer: neither "nothing stored" (which would upload this device's state

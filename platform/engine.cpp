@@ -112,6 +112,11 @@ void Engine::Step(float dt) {
         }
     }
     runScheduled();
+    if (!posted_.empty()) {
+        std::vector<std::function<void()>> now;
+        now.swap(posted_);
+        for (auto& fn : now) fn();
+    }
     http_->Poll();
     ads_->Poll(unscaledTime_);
     runRoutines(RoutineWait::Phase::Frame);

@@ -8,8 +8,9 @@
 //   3. first-frame hooks (Start) of components that have not had it
 //   4. trigger volumes: enter and leave events
 //   5. per-frame hooks (Update)
-//   6. scheduled calls, one poll of the HTTP transfers, then routines waiting in the frame
-//      phase (a routine awaiting a request resumes in the frame the request ended)
+//   6. scheduled calls, callbacks posted to the main thread, one poll of the HTTP transfers,
+//      then routines waiting in the frame phase (a routine awaiting a request resumes in the
+//      frame the request ended)
 //   7. late hooks (LateUpdate)
 //   8. routines waiting for the end of the frame
 //   9. deferred destruction (destroyed hooks run here)
@@ -174,6 +175,9 @@ public:
     void invoke(Component* owner, const std::string& name, std::function<void()> fn, float delay, float rate);
     void cancelInvoke(const Component* owner, const std::string* name);
     bool isInvoking(const Component* owner, const std::string& name) const;
+    // Runs `fn` on the main thread in the next frame's scheduled phase (outside libraries'
+    // callbacks arrive this way). Posts made while the queue runs wait for the frame after.
+    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
     void destroyLater(SceneObject* o);
     void destroyLater(Component* c);
     void destroyNow(SceneObject* o);
@@ -274,6 +278,7 @@ private:
     std::vector<std::unique_ptr<Scheduled>> scheduled_; // in scheduling order
     // The same by component, for cancelling and asking without a walk over all of them.
     std::unordered_map<const Component*, std::vector<Scheduled*>> invokesOf_;
+    std::vector<std::function<void()>> posted_;
     int buildDepth_ = 0;
     std::vector<SceneObject*> builtObjects_;
     TriggerStep triggerStep_;

@@ -44,7 +44,29 @@ void AppendEncoded(std::string& out, std::string_view s) {
     }
 }
 
+// A header name or value that could end the header line early and start another one.
+bool HeaderSafe(std::string_view s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 } // namespace
+
+const std::string& HttpRequest::header(std::string_view name) const {
+    if (!ok()) return empty_;
+    const std::string want = Lower(name);
+    for (const auto& [n, v] : headers_)
+        if (n == want) return v;
+    return empty_;
+}
 
 std::string HttpForm::Encode() const {
     std::string out;
@@ -82,8 +104,30 @@ struct HttpClient::Impl {
         return len;
     }
 
+    // One header line of the answer ("Name: value\r\n"); a status line starts a new set, so
+    // only the final answer's headers are kept after a redirect or a 100 Continue.
+    static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t len = size * n;
+        std::string_view line(data, len);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        auto& headers = t->request->headers_;
+        if (line.rfind("HTTP/", 0) == 0) {
+            headers.clear();
+            return len;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || headers.size() >= 100) return len;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        headers.emplace_back(Lower(line.substr(0, colon)), std::string(value));
+        return len;
+    }
+
     static void Fail(HttpRequest& r, std::string why) {
         r.body_.clear();
+        r.headers_.clear();
         r.error_ = std::move(why);
         r.state_ = HttpRequest::State::Failed;
     }
@@ -140,9 +184,14 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(impl_->multi);
 }
 
-HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form) {
+HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers) {
     auto request = std::make_shared<HttpRequest>();
     request->url_ = url;
+    for (const auto& [name, value] : headers)
+        if (name.empty() || !HeaderSafe(name) || !HeaderSafe(value) || name.find(':') != std::string::npos) {
+            Impl::Fail(*request, "a request header holds a line break or a control character");
+            return request;
+        }
     CURL* easy = impl_->multi ? curl_easy_init() : nullptr;
     if (!easy) {
         Impl::Fail(*request, "the HTTP client could not start a transfer");
@@ -153,6 +202,8 @@ HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form) {
     t.form = form.Encode();
     t.timeout = timeout_;
     t.headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    for (const auto& [name, value] : headers)
+        t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     // Only web addresses: a configured address must not reach files or other protocols.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -163,6 +214,8 @@ HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     if (timeout_ > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(timeout_ * 1000.f)));
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
@@ -201,8 +254,8 @@ int HttpClient::pending() const {
     return static_cast<int>(impl_->transfers.size());
 }
 
-HttpRequestPtr Http::Post(const std::string& url, const HttpForm& form) {
-    return Engine::current().http().Post(url, form);
+HttpRequestPtr Http::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers) {
+    return Engine::current().http().Post(url, form, headers);
 }
 
 detail::WaitAwaiter WaitFor(HttpRequestPtr request) {

@@ -29,6 +29,8 @@ struct HttpForm {
     std::string Encode() const;
 };
 
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 class HttpRequest {
 public:
     enum class State { Pending, Answered, Failed };
@@ -44,12 +46,15 @@ public:
     long status() const { return status_; }
     // Why the request failed ("time-out after 15 s", "HTTP status 500", ...); empty unless failed.
     const std::string& error() const { return error_; }
+    // A header of the answer by its name (any case); empty when absent or not ok().
+    const std::string& header(std::string_view name) const;
 
 private:
     friend class HttpClient;
     std::string url_;
     std::string body_;
     std::string error_;
+    std::vector<std::pair<std::string, std::string>> headers_; // names in lower case
     long status_ = 0;
     State state_ = State::Pending;
     static inline const std::string empty_;
@@ -64,7 +69,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    HttpRequestPtr Post(const std::string& url, const HttpForm& form);
+    // `headers`: extra request headers as name-value pairs; a name or value with a line break
+    // or other control character fails the request instead of being sent.
+    HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {});
     // One non-blocking step of every transfer; the engine calls it once per frame.
     void Poll();
     // Blocks until no request is pending or `seconds` of real time have passed; for the end of
@@ -85,7 +92,7 @@ private:
 
 // What game code calls: the current engine's client.
 namespace Http {
-HttpRequestPtr Post(const std::string& url, const HttpForm& form);
+HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {});
 }
 
 // co_await WaitFor(request): resumes in the frame in which the request ended.

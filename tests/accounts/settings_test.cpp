@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/localization.h"
 #include "platform/quality.h"
+#include "platform/sign_in_services.h"
 #include "platform/ui.h"
 
 namespace aq::test {
@@ -18,39 +19,25 @@ float Vol(AudioMixer& m) {
     return v;
 }
 
-// Records which sign-in services were called; sign-ins answer as set.
-struct ServiceLog {
-    std::vector<std::string> calls;
-    SignInAnswer google, facebook;
-    SignInServices Install() {
-        SignInServices s;
-        s.signInGooglePlay = [this](const SignInServices::Done& d) {
-            calls.push_back("in:google");
-            d(google);
-        };
-        s.signOutGooglePlay = [this] { calls.push_back("out:google"); };
-        s.signInFacebook = [this](const SignInServices::Done& d) {
-            calls.push_back("in:facebook");
-            d(facebook);
-        };
-        s.signOutFacebook = [this] { calls.push_back("out:facebook"); };
-        return s;
-    }
-};
-
+// The desktop's sign-in services, answering at once; they record what the game asked of them.
+SignInConfig Services() {
+    SignInConfig c;
+    c.immediate = true;
+    return c;
+}
 class SettingsTest : public FlowTest {
 protected:
     SettingsTest() {
         Localization::SetLanguage(Language::English);
-        Authent::services = services.Install();
+        SignInServices::Configure(Services());
     }
-    ~SettingsTest() override {
-        Authent::services = SignInServices::StandIns();
-        Localization::SetLanguage(Language::English);
-    }
+    ~SettingsTest() override { Localization::SetLanguage(Language::English); }
     // The game as a player enters it, through the menu as a guest.
     void EnterThroughTheMenu() {
         engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+        ASSERT_TRUE(StepUntil(
+            engine, [&] { return engine.FindObject("ButtonGuest") != nullptr; }, kFrame));
+        engine.FindObject("ButtonGuest")->GetComponent<Button>()->Press();
         ASSERT_TRUE(StepUntil(
             engine, [&] { return Loads() >= 1; }, kFrame));
     }
@@ -64,11 +51,12 @@ protected:
         auto windows = engine.FindObjectsOfType<SettingWindow>();
         return windows.empty() ? nullptr : windows.back();
     }
+    void SignOutAs(RegistryTipe kind, const std::string& gp, const std::string& fb,
+                   const std::vector<std::string>& calls);
     Button* ButtonOf(SettingWindow& w, const char* name) {
         Transform* t = FindDeep(w.transform(), name);
         return t ? t->gameObject().GetComponent<Button>() : nullptr;
     }
-    ServiceLog services;
 };
 
 TEST_F(SettingsTest, AFirstRunAppliesTheDefaultsAndTheFirstWindowRemovesItself) {
@@ -252,32 +240,33 @@ TEST_F(SettingsTest, ClearingWhoseSaveFailsReloadsNothing) {
     EXPECT_TRUE(found);
 }
 
+// Signing out from the settings window, as a player of `kind` with these ids: the services
+// the game asked, and the menu it lands in.
+void SettingsTest::SignOutAs(RegistryTipe kind, const std::string& gp, const std::string& fb,
+                             const std::vector<std::string>& calls) {
+    EnterThroughTheMenu();
+    SignInServices::Configure(Services()); // forgets the start-up's own calls
+    SignInState::registry = kind;
+    SaveLoadManager::idPlayerGP = gp;
+    SaveLoadManager::idPlayerFB = fb;
+    SettingWindow* w = Open();
+    ASSERT_TRUE(w);
+    ButtonOf(*w, "ButtonSighOut")->Press();
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return engine.GetSceneByBuildIndex(kMenuSceneIndex) != nullptr; }, kFrame));
+    engine.Run(0.2f, kFrame);
+    EXPECT_EQ(SignInServices::Calls(), calls);
+    EXPECT_EQ(SignInState::registry, RegistryTipe::Guest);
+    EXPECT_EQ(engine.GetSceneByBuildIndex(kGameSceneIndex), nullptr);
+    EXPECT_EQ(SaveLoadManager::idPlayerGP, "NotSet"); // the menu resets the ids
+}
+
+TEST_F(SettingsTest, AGuestSigningOutCallsNoServiceAndLandsInTheMenu) {
+    SignOutAs(RegistryTipe::Guest, "NotSet", "NotSet", {});
+}
+
 TEST_F(SettingsTest, SigningOutCallsOnlyTheServicesInUseAndLandsInTheMenu) {
-    struct Case {
-        RegistryTipe kind;
-        std::string gp, fb;
-        std::vector<std::string> calls;
-    } cases[] = {{RegistryTipe::Guest, "NotSet", "NotSet", {}},
-                 {RegistryTipe::Google, "gp-1", "fb-2", {"out:google", "out:facebook"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(kRegistryTipeNames[static_cast<int>(c.kind)]);
-        FreshDevice();
-        services.calls.clear();
-        EnterThroughTheMenu();
-        SignInState::registry = c.kind;
-        SaveLoadManager::idPlayerGP = c.gp;
-        SaveLoadManager::idPlayerFB = c.fb;
-        SettingWindow* w = Open();
-        ASSERT_TRUE(w);
-        ButtonOf(*w, "ButtonSighOut")->Press();
-        ASSERT_TRUE(StepUntil(
-            engine, [&] { return engine.GetSceneByBuildIndex(kMenuSceneIndex) != nullptr; }, kFrame));
-        engine.Run(0.2f, kFrame);
-        EXPECT_EQ(services.calls, c.calls);
-        EXPECT_EQ(SignInState::registry, RegistryTipe::Guest);
-        EXPECT_EQ(engine.GetSceneByBuildIndex(kGameSceneIndex), nullptr);
-        EXPECT_EQ(SaveLoadManager::idPlayerGP, "NotSet"); // the menu resets the ids
-    }
+    SignOutAs(RegistryTipe::Google, "gp-1", "fb-2", {"out:google", "out:facebook"});
 }
 
 TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
@@ -289,7 +278,12 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     InterfaceManager* im = InterfaceManager::_single.get();
     ASSERT_TRUE(im);
 
-    services.facebook = {true, "fb-9", ""};
+    SignInConfig linking = Services();
+    linking.fbLogin = true;
+    linking.fbId = "fb-9";
+    linking.gpStatus = SignInStatus::Canceled;
+    SignInServices::Configure(linking);
+    FacebookService::Init(nullptr, nullptr);
     ButtonOf(*w, "ButtonLinkFacebook")->Press();
     EXPECT_EQ(SignInState::registry, RegistryTipe::Google);
     EXPECT_EQ(SaveLoadManager::idPlayerFB, "fb-9");
@@ -298,7 +292,6 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     EXPECT_EQ(im->notification->launched[0].message, "Аккаунт успешно привязан");
     EXPECT_FALSE(im->notification->launched[0].nonClosing);
 
-    services.google = {false, "", "Canceled"};
     ButtonOf(*w, "ButtonLinkGoogle")->Press();
     ASSERT_EQ(im->notification->launched.size(), 2u);
     EXPECT_EQ(im->notification->launched[1].title, "Error");
@@ -309,7 +302,7 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     w->SighAccountOpen("Nobody");
     EXPECT_TRUE(Log::Contains("Привязывание аккаунта не работает (GameCenter)"));
     EXPECT_EQ(im->notification->launched.size(), 2u);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"in:facebook", "in:google"}));
+    EXPECT_EQ(SignInServices::Calls(), (std::vector<std::string>{"in:facebook", "in:google"}));
 }
 
 // Without a persistence component the save package hands a sent save to the window, which

@@ -173,15 +173,51 @@ std::vector<std::string> RunProgram(const std::string& script, const std::string
 }
 
 TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
-    const std::string script =
-        "click ButtonShop\nclick " + std::string(kBuyFirstFish) + "\nnonsense\nwait 12\nstate\nquit\nstate\n";
+    const std::string script = "click ButtonGuest\nwait 1\nclick ButtonShop\nclick " +
+                               std::string(kBuyFirstFish) + "\nnonsense\nwait 12\nstate\nquit\nstate\n";
     const auto a = RunProgram(script, "--seed 7 --dt 0.02");
-    ASSERT_EQ(a.size(), 6u) << "nothing is read after quit";
-    EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[3]) && Ok(a[5]));
-    EXPECT_EQ(a[2], R"({"ok":false,"error":"unknown command 'nonsense'"})");
-    EXPECT_NE(a[4].find(R"("nowFish":1)"), std::string::npos) << a[4];
+    ASSERT_EQ(a.size(), 8u) << "nothing is read after quit";
+    EXPECT_TRUE(Ok(a[0]) && Ok(a[1]) && Ok(a[2]) && Ok(a[3]) && Ok(a[5]) && Ok(a[7]));
+    EXPECT_EQ(a[4], R"({"ok":false,"error":"unknown command 'nonsense'"})");
+    EXPECT_NE(a[6].find(R"("nowFish":1)"), std::string::npos) << a[6];
     EXPECT_EQ(RunProgram(script, "--seed 7 --dt 0.02"), a)
         << "the same script and seed give the same answers";
+}
+
+// The program starts as a device does: in the menu, with the sign-in the run is configured for.
+TEST(AutomationProgram, TheStartUpStopsInTheMenuUntilTheGuestButtonUnlessASilentSignInFindsAnAccount) {
+    const auto guest =
+        RunProgram("wait 1\nstate\nclick ButtonGuest\nwait 1\nstate\n", "--server http://127.0.0.1:1");
+    ASSERT_EQ(guest.size(), 5u);
+    EXPECT_NE(guest[1].find(R"({"name":"Menu","buildIndex":0})"), std::string::npos) << guest[1];
+    EXPECT_EQ(guest[1].find(R"("name":"Game")"), std::string::npos) << "nothing entered the game by itself";
+    EXPECT_NE(guest[1].find(
+                  R"("signIn":{"registry":"Guest","nameUser":"Guest","avatar":false,"idPlayerGP":"NotSet")"),
+              std::string::npos)
+        << guest[1];
+    EXPECT_EQ(guest[2], R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
+    EXPECT_NE(guest[4].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << guest[4];
+    EXPECT_EQ(guest[4].find(R"("name":"Menu")"), std::string::npos) << guest[4];
+
+    // Nobody answers at the server address: the login fails and the game still opens.
+    const auto signedIn =
+        RunProgram("wait 1\nstate\nclick ButtonGuest\n",
+                   "--server http://127.0.0.1:1 --sign-in gp.status=Success --sign-in gp.id=g-5 "
+                   "--sign-in gp.name=Rita");
+    ASSERT_EQ(signedIn.size(), 3u);
+    EXPECT_NE(signedIn[1].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << signedIn[1];
+    EXPECT_NE(signedIn[1].find(
+                  R"("signIn":{"registry":"Google","nameUser":"Rita","avatar":false,"idPlayerGP":"g-5")"),
+              std::string::npos)
+        << signedIn[1];
+    EXPECT_FALSE(Ok(signedIn[2])) << "the menu is gone: " << signedIn[2];
+}
+
+TEST(AutomationProgram, ABadSignInSettingStopsTheRunWithTheReason) {
+    const std::string cmd =
+        std::string("'") + AQ_AQUARIUM_BIN +
+        "' --headless --automation --sign-in gp.status=Maybe < /dev/null > /dev/null 2>&1";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 
 } // namespace
@@ -207,6 +243,8 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
         std::string expect;
     };
     std::vector<Step> steps = {
+        {"click ButtonGuest", ""}, // the menu, as every start
+        {"wait 1", ""},
         {"state", R"("awaits":"Interface/ButtonShop","showing":true)"},
         {"click Interface/ButtonList", ""}, // covered by the dark area: refused
         {"click ButtonShop", R"("awaits":")" + fishBuy},
@@ -262,9 +300,10 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
     }
 
     // The next start on this device shows no tutorial.
-    const auto again = RunProgram("state\nquit\n", "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
-    ASSERT_FALSE(again.empty());
-    EXPECT_NE(TutorialOf(again[0]).find(R"("showing":false)"), std::string::npos) << again[0];
+    const auto again = RunProgram("click ButtonGuest\nwait 1\nstate\nquit\n",
+                                  "--tutorial --seed 3 --data-dir '" + dir.string() + "'");
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_NE(TutorialOf(again[2]).find(R"("showing":false)"), std::string::npos) << again[2];
     std::filesystem::remove_all(dir);
 }
 

@@ -112,8 +112,9 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path before = dir_ / "before.png", after = dir_ / "after.png", closed = dir_ / "closed.png";
-    Outcome r = Windowed("frames 30; shot " + before.string() + "; press ButtonShop; frames 10; shot " +
-                         after.string() + "; key Escape; frames 5; shot " + closed.string() + "; quit");
+    Outcome r = Windowed("frames 10; press ButtonGuest; frames 30; shot " + before.string() +
+                         "; press ButtonShop; frames 10; shot " + after.string() +
+                         "; key Escape; frames 5; shot " + closed.string() + "; quit");
     ASSERT_EQ(r.code, 0) << r.output;
     Picture a(before), b(after), c(closed);
     ASSERT_TRUE(a.px && b.px && c.px) << r.output;
@@ -131,10 +132,11 @@ TEST_F(DesktopTest, AFirstStartDarkensAllButTheShopButtonWhichLeadsOn) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     const fs::path first = dir_ / "first.png", done = dir_ / "done.png", shop = dir_ / "shop.png";
-    Outcome r = Windowed("frames 40; shot " + first.string() + "; press ButtonShop; frames 20; shot " +
-                         shop.string() + "; setint Tutorial 1; quit");
+    Outcome r =
+        Windowed("frames 10; press ButtonGuest; frames 40; shot " + first.string() +
+                 "; press ButtonShop; frames 20; shot " + shop.string() + "; setint Tutorial 1; quit");
     ASSERT_EQ(r.code, 0) << r.output;
-    Outcome later = Windowed("frames 40; shot " + done.string() + "; quit");
+    Outcome later = Windowed("frames 10; press ButtonGuest; frames 40; shot " + done.string() + "; quit");
     ASSERT_EQ(later.code, 0) << later.output;
     Picture a(first), b(done), c(shop);
     ASSERT_TRUE(a.px && b.px && c.px) << r.output << later.output;
@@ -162,9 +164,9 @@ TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
     Outcome played =
         // A player past the tutorial, which would otherwise start the game over at this start.
-        Windowed("setint Tutorial 1; frames 40; press ButtonShop; frames 5; press Button - Gradient With "
-                 "Shadow - Blue; "
-                 "frames 10; quit");
+        Windowed(
+            "setint Tutorial 1; frames 10; press ButtonGuest; frames 40; press ButtonShop; frames 5; press "
+            "Button - Gradient With Shadow - Blue; frames 10; quit");
     ASSERT_EQ(played.code, 0) << played.output;
     // The headless game on the same data folder resumes the save the window wrote at close.
     Outcome resumed = Shell("timeout 60 " + std::string(AQ_GAME_BINARY) +
@@ -218,7 +220,11 @@ TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     ASSERT_GT(port, 0) << "the game did not announce its port";
     PortClient c;
     ASSERT_TRUE(c.Connect(port));
-    const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+    const fs::path menu = dir_ / "menu.png", before = dir_ / "before.png", after = dir_ / "after.png";
+    // The start-up stops in the menu (no account is configured); its guest button enters.
+    EXPECT_EQ(c.Ask("step 10").rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("screenshot " + menu.string()).rfind("{\"ok\":true", 0), 0u);
+    EXPECT_EQ(c.Ask("click ButtonGuest"), R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
     EXPECT_EQ(c.Ask("step 30").rfind("{\"ok\":true", 0), 0u);
     EXPECT_EQ(c.Ask("screenshot " + before.string()), "{\"ok\":true,\"file\":\"" + before.string() + "\"}");
     EXPECT_EQ(c.Ask("click ButtonShop"), R"({"ok":true,"path":"Interface/ButtonShop"})");
@@ -227,8 +233,10 @@ TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     EXPECT_EQ(c.Ask("bogus"), R"({"ok":false,"error":"unknown command 'bogus'"})");
     EXPECT_EQ(c.Ask("quit"), R"({"ok":true})");
     EXPECT_EQ(pclose(game), 0);
-    Picture a(before), b(after);
-    ASSERT_TRUE(a.px && b.px);
+    Picture m(menu), a(before), b(after);
+    ASSERT_TRUE(m.px && a.px && b.px);
+    EXPECT_GT(m.NotClear(160, 300, 560, 760), 95) << "the menu's buttons are not drawn";
+    EXPECT_GT(m.Difference(a, 40, 300, 680, 1100), 10.0) << "the game did not replace the menu";
     EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95) << "the aquarium is blank";
     EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95) << "the resource bar is blank";
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";

@@ -54,6 +54,11 @@ public:
         EXPECT_EQ(a.rfind("{\"ok\":true", 0), 0u) << command << " -> " << a;
         return a;
     }
+    // Leaves the menu the program starts in, as a guest, and waits for the game to open.
+    void EnterAsGuest() {
+        Do("click ButtonGuest");
+        Do("wait 1");
+    }
     // The exit status once the input is closed (after `quit` the program ends by itself).
     int Close() {
         if (pid_ <= 0) return exit_;

@@ -2,6 +2,7 @@
 // `aquarium --headless --automation` program as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +16,16 @@ const std::string kShop = "Interface/Popups/AlmazeShop(Clone)";
 const std::string kMap = "Interface/Popups/MapPref(Clone)";
 
 // One answer line per command of `script`.
+// The script runs in the game, entered from the menu as a guest; answers are the script's own.
 std::vector<std::string> Play(const std::vector<std::string>& script, const std::string& flags) {
+    const std::vector<std::string> enter = {"click ButtonGuest", "wait 1"};
     static int run = 0;
     const auto dir = std::filesystem::temp_directory_path() /
                      ("aq-offers-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
     std::filesystem::create_directories(dir);
     {
         std::ofstream in(dir / "in.txt");
+        for (const auto& l : enter) in << l << "\n";
         for (const auto& l : script) in << l << "\n";
     }
     const std::string cmd = std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation " + flags +
@@ -32,6 +36,10 @@ std::vector<std::string> Play(const std::vector<std::string>& script, const std:
     std::vector<std::string> lines;
     for (std::string l; std::getline(out, l);) lines.push_back(l);
     std::filesystem::remove_all(dir);
+    EXPECT_GE(lines.size(), enter.size());
+    for (size_t i = 0; i < enter.size() && i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("{\"ok\":true", 0), 0u) << enter[i] << ": " << lines[i];
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(enter.size(), lines.size())));
     EXPECT_EQ(lines.size(), script.size());
     lines.resize(script.size());
     return lines;

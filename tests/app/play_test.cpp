@@ -90,6 +90,7 @@ TEST_F(PlayTest, AFirstSessionIsKeptAcrossAQuitAndALocationVisit) {
     std::string kept, guppyPrice;
     {
         DrivenGame g(Flags());
+        g.EnterAsGuest();
         Buy(g, kBuyGuppy);
         Buy(g, kBuyHornwort);
         Buy(g, kBuyGuppy);
@@ -136,6 +137,7 @@ TEST_F(PlayTest, AFirstSessionIsKeptAcrossAQuitAndALocationVisit) {
     }
     {
         DrivenGame g(Flags());
+        g.EnterAsGuest();
         EXPECT_EQ(Kept(g.Do("state")), kept) << "the quit save brings back balances and objects";
         g.Do("click ButtonShop");
         EXPECT_EQ(g.Do("text " + kGuppyPrice), guppyPrice) << "and the shop's grown prices";

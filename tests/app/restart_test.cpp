@@ -66,7 +66,7 @@ const State kClean = {
     {"interface single", "empty"},
     {"input single", "empty"},
     {"school seed", "0"},
-    {"signed-in name", ""},
+    {"signed-in name", "Guest"},
     {"sign-in kind", std::to_string(static_cast<int>(RegistryTipe::None))},
     {"service ids", "3 NotSet NotSet NotSet 0 ''"},
     {"save sender", "empty"},

@@ -27,8 +27,10 @@ struct SettingsProgram : ::testing::Test {
         fs::remove_all(dir, ec);
     }
     // One run of the program over `script`; its answers, one a line.
+    // Every start is in the menu: the guest button enters the game first (its answers are not
+    // returned).
     std::vector<std::string> Run(const std::string& script) {
-        { std::ofstream(dir / "in.txt") << script; }
+        { std::ofstream(dir / "in.txt") << "click ButtonGuest\nwait 1\n" << script; }
         const fs::path data = dir / "data";
         const std::string cmd =
             std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation --data-dir '" + data.string() +
@@ -37,6 +39,7 @@ struct SettingsProgram : ::testing::Test {
         std::ifstream in(dir / "out.txt");
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
+        if (lines.size() >= 2) lines.erase(lines.begin(), lines.begin() + 2);
         return lines;
     }
 };

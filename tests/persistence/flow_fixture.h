@@ -12,7 +12,9 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/sign_in_services.h"
 #include "platform/storage.h"
+#include "platform/ui.h"
 #include "records/sign_in_state.h"
 #include "records/sl_data_json.h"
 
@@ -37,11 +39,14 @@ struct Answer {
     int status = 200;
     std::string body;
     int delayMs = 0;
+    // The login's session header; empty: none.
+    std::string session = "session-Token_1";
 };
 
 struct Received {
     std::string path;
     std::vector<std::pair<std::string, std::string>> fields; // in the order they were sent
+    std::string authorization;                               // the header, "" when absent
     std::string Field(const std::string& name) const {
         for (auto& [k, v] : fields)
             if (k == name) return v;
@@ -79,7 +84,7 @@ private:
         Answer a;
         {
             std::lock_guard lock(m_);
-            Received r{path, {}};
+            Received r{path, {}, req.get_header_value("Authorization")};
             // The raw body keeps the order of the fields.
             std::stringstream body(req.body);
             std::string pair;
@@ -93,6 +98,8 @@ private:
         }
         if (a.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
+        if (path == SaveLoadManager::urlLogin && !a.session.empty())
+            res.set_header("Aquarium-Session", a.session);
         res.set_content(a.body, "text/plain");
     }
 
@@ -115,6 +122,7 @@ protected:
     static constexpr float kFrame = 0.01f;
 
     FlowTest() : dir(MakeDir()), engine(Config(dir)) {
+        SignInServices::Configure({});
         SaveLoadManager::serverAddress = server.url();
         Scenes(GameScenesConfig{});
         Log::Clear();
@@ -170,8 +178,14 @@ protected:
     // The game scene as the loader would bring it; returns once its start-up load has ended.
     SaveLoadManager* StartGame(RegistryTipe kind, int loads = 1) {
         SignInState::registry = kind;
-        if (kind == RegistryTipe::Google) SaveLoadManager::idPlayerGP = "gp-1";
-        if (kind == RegistryTipe::Facebook) SaveLoadManager::idPlayerFB = "fb-1";
+        if (kind == RegistryTipe::Google) {
+            SaveLoadManager::idPlayerGP = "gp-1";
+            SaveLoadManager::assertionGP = "1700000000.gp-proof";
+        }
+        if (kind == RegistryTipe::Facebook) {
+            SaveLoadManager::idPlayerFB = "fb-1";
+            SaveLoadManager::assertionFB = "1700000000.fb-proof";
+        }
         engine.LoadScene(kGameSceneIndex, LoadSceneMode::Single);
         EXPECT_TRUE(StepUntil(
             engine, [&] { return Loads() >= loads; }, kFrame))

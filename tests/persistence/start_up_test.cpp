@@ -9,8 +9,13 @@ const std::string& kSave = SaveLoadManager::urlSave;
 const std::string& kLoad = SaveLoadManager::urlLoad;
 
 TEST_F(FlowTest, AGuestOnAFreshDeviceMakesNoRequestAndStartsFromAFreshSave) {
-    // Through the menu, as the program starts: the guest start asks the loader for the game.
+    // Through the menu, as the program starts: no account is found, the guest button enters.
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return SceneLoader::_single && SceneLoader::_single->ready; }, kFrame));
+    SceneObject* guest = engine.FindObject("ButtonGuest");
+    ASSERT_NE(guest, nullptr);
+    guest->GetComponent<Button>()->Press();
     ASSERT_TRUE(StepUntil(
         engine, [&] { return Loads() >= 1; }, kFrame));
     SaveLoadManager* s = slm();
@@ -48,9 +53,16 @@ TEST_F(FlowTest, ASignedInPlayerWithNothingOnTheServerUploadsAFullFirstSave) {
         ASSERT_EQ(got.size(), 3u);
         EXPECT_EQ(got[0].path, kLogin);
         EXPECT_EQ(got[0].fields, (std::vector<std::pair<std::string, std::string>>{
-                                     {"gp_id", "gp-1"}, {"fb_id", "NotSet"}, {"gc_id", "NotSet"}}));
+                                     {"gp_id", "gp-1"},
+                                     {"fb_id", "NotSet"},
+                                     {"gc_id", "NotSet"},
+                                     {"gp_assertion", "1700000000.gp-proof"}}));
+        EXPECT_EQ(got[0].authorization, "");
         EXPECT_EQ(got[1].path, kLoad);
         EXPECT_EQ(got[1].Field("user_id"), "42");
+        // Save and load act for the login's session.
+        EXPECT_EQ(got[1].authorization, "Bearer session-Token_1");
+        EXPECT_EQ(got[2].authorization, "Bearer session-Token_1");
         EXPECT_EQ(got[2].path, kSave);
         EXPECT_EQ(got[2].fields.size(), 5u);
         EXPECT_EQ(got[2].fields[0].first, "data");
@@ -146,6 +158,9 @@ TEST_F(FlowTest, AFailedExchangeChangesNeitherTheGlobalIdNorTheFile) {
         {"error status", {500, "43"}, {500, record}, false},
         {"time-out", {200, "43", 1600}, {200, record, 1600}, false},
         {"not a number, not a record", {200, "<html>oops</html>"}, {200, "<html>oops</html>"}, false},
+        {"refused", {401, "43"}, {401, record}, false},
+        {"a login with no session", {200, "43", 0, ""}, {401, record}, false},
+        {"a session that is not a token", {200, "43", 0, "a b"}, {401, record}, false},
         {"dead server", {}, {}, true},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
+#include "../support/loopback_server.h"
+#include "../support/step_until.h"
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/time.h"
-#include "../support/loopback_server.h"
-#include "../support/step_until.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,27 @@ TEST_F(HttpTest, FormFieldsArriveDecodedInOrderAsAFormPost) {
     EXPECT_EQ(got.find("data")->second, json);
     EXPECT_EQ(got.find("user_id")->second, "42");
     EXPECT_EQ(got.find("gp_id")->second, "Привет ~ *._-");
+}
+
+TEST_F(HttpTest, HeadersGoOutAsGivenAndTheAnswersAreReadByNameInAnyCase) {
+    std::string auth;
+    srv.server.Post("/h", [&](const httplib::Request& req, httplib::Response& res) {
+        auth = req.get_header_value("Authorization");
+        res.set_header("Aquarium-Session", "tok");
+        res.set_content("1", "text/plain");
+    });
+    srv.Start();
+    HttpRequestPtr r = Http::Post(srv.url() + "/h", {}, {{"Authorization", "Bearer abc"}});
+    ASSERT_TRUE(StepUntil(engine, [&] { return r->isDone(); }));
+    ASSERT_TRUE(r->ok()) << r->error();
+    EXPECT_EQ(auth, "Bearer abc");
+    EXPECT_EQ(r->header("aquarium-session"), "tok");
+    EXPECT_EQ(r->header("Absent"), "");
+
+    // A value that would start a header line of its own is never sent.
+    HttpRequestPtr bad = Http::Post(srv.url() + "/h", {}, {{"Authorization", "Bearer a\r\nX-Admin: 1"}});
+    EXPECT_EQ(bad->state(), HttpRequest::State::Failed);
+    EXPECT_NE(bad->error().find("line break"), std::string::npos) << bad->error();
 }
 
 TEST_F(HttpTest, AFrameNeverWaitsForTheServer) {
