@@ -26,7 +26,7 @@ struct DesktopOptions {
     bool fresh = false;           // start over: the save is replaced by a fresh record
     std::optional<AdOutcome> ads; // stand-in rewarded videos; empty: the config file's, else watched
     bool noVsync = false;
-    bool stats = false; // print frame time and resident memory on exit
+    bool stats = false;              // print frame time and resident memory on exit
     std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
     // A test-only script, commands separated by ';':
     //   frames N | click X Y | drag X0 Y0 X1 Y1 | press NAME | key NAME | shot FILE | setint KEY VALUE |

@@ -1,9 +1,9 @@
 #pragma once
 // One thing placed in an aquarium: a fish, a plant or a decoration. The same component is a
 // shop item on a template and a live object, with level, need and yields, once copied.
+#include "economy/aqua_tunables.h"
 #include "platform/scene.h"
 #include "platform/sprite.h"
-#include "economy/aqua_tunables.h"
 #include "records/records.h"
 
 #include <string>

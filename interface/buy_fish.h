@@ -1,9 +1,9 @@
 #pragma once
 // One shop item button: shows an object's name, picture, prices and income, and buys it.
 // Each purchase raises the item's prices; the purchase count is its only saved state.
-#include "records/records.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "records/records.h"
 
 #include <vector>
 

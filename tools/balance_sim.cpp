@@ -45,9 +45,13 @@ int main(int argc, char** argv) {
     int location = 0;
     double every = 15;
     app.add_option("--catalogue", catalogueFile, "Catalogue data file")->capture_default_str();
-    app.add_option("--hours", hours, "Game time to play")->capture_default_str()->check(CLI::Range(0.01, 48.0));
+    app.add_option("--hours", hours, "Game time to play")
+        ->capture_default_str()
+        ->check(CLI::Range(0.01, 48.0));
     app.add_option("--location", location, "Index of the location played")->capture_default_str();
-    app.add_option("--every", every, "Minutes between table rows")->capture_default_str()->check(CLI::Range(0.5, 600.0));
+    app.add_option("--every", every, "Minutes between table rows")
+        ->capture_default_str()
+        ->check(CLI::Range(0.5, 600.0));
     CLI11_PARSE(app, argc, argv);
 
     Engine engine;
@@ -152,11 +156,12 @@ int main(int argc, char** argv) {
             nextAct += gm->waitResUpdate;
         }
         for (const Milestone& m : milestones)
-            if (m.money > 0 && !reached.count(m.what) && GameManager::money >= m.money) reached[m.what] = engine.time();
+            if (m.money > 0 && !reached.count(m.what) && GameManager::money >= m.money)
+                reached[m.what] = engine.time();
         if (engine.time() >= nextRow) {
-            std::cout << fmt::format("| {:.0f} min | {} | {} | {:.1f} | {} | {} | {} |\n", engine.time() / 60.0,
-                                     GameManager::money, GameManager::food, incomePerSecond(), gm->aquas.size(),
-                                     gm->nowFish, purchases);
+            std::cout << fmt::format("| {:.0f} min | {} | {} | {:.1f} | {} | {} | {} |\n",
+                                     engine.time() / 60.0, GameManager::money, GameManager::food,
+                                     incomePerSecond(), gm->aquas.size(), gm->nowFish, purchases);
             nextRow += every * 60.0;
         }
         engine.Step(dt);
