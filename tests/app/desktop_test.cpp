@@ -148,6 +148,20 @@ TEST_F(DesktopTest, AFirstStartDarkensAllButTheShopButtonWhichLeadsOn) {
     EXPECT_GT(a.Difference(c, 40, 300, 680, 1100), 10.0) << "the shop did not open";
 }
 
+TEST_F(DesktopTest, TheMapButtonOpensTheLocationMapOverTheAquarium) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const fs::path before = dir_ / "before.png", map = dir_ / "map.png";
+    // A player past the tutorial, whose dark area would otherwise hold every other button.
+    Outcome r = Windowed("setint Tutorial 1; frames 10; press ButtonGuest; frames 40; shot " +
+                         before.string() + "; press ButtonMap; frames 10; shot " + map.string() + "; quit");
+    ASSERT_EQ(r.code, 0) << r.output;
+    Picture a(before), b(map);
+    ASSERT_TRUE(a.px && b.px) << r.output;
+    EXPECT_GT(b.NotClear(40, 300, 680, 1100), 95) << "the map is blank";
+    EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the map did not open";
+}
+
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
