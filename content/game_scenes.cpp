@@ -156,6 +156,11 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     }
     if (!cat.locations.empty()) gm->tipeNow = cat.locations[0];
 
+    // The persistence component outlives scene changes: entering the game again (after a sign-out
+    // to the menu) would leave the last session's one running beside the new one, both saving
+    // the same live game on their own timers. The game keeps exactly one: the new session's.
+    for (SaveLoadManager* old : Engine::current().FindObjectsOfType<SaveLoadManager>())
+        Destroy(&old->gameObject());
     SceneObject* save = SceneObject::Create("SaveLoadManager");
     SaveLoadManager* slm = save->AddComponent<SaveLoadManager>();
     slm->locationcScenes = LocationScenes(cat);

@@ -269,6 +269,16 @@ TEST_F(SettingsTest, SigningOutCallsOnlyTheServicesInUseAndLandsInTheMenu) {
     SignOutAs(RegistryTipe::Google, "gp-1", "fb-2", {"out:google", "out:facebook"});
 }
 
+TEST_F(SettingsTest, EnteringTheGameAgainAfterASignOutKeepsOnePersistenceComponent) {
+    SignOutAs(RegistryTipe::Guest, "NotSet", "NotSet", {});
+    engine.FindObject("ButtonGuest")->GetComponent<Button>()->Press();
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return engine.GetSceneByBuildIndex(kGameSceneIndex) != nullptr && Loads() >= 1; },
+        kFrame));
+    engine.Step(kFrame);
+    EXPECT_EQ(engine.FindObjectsOfType<SaveLoadManager>().size(), 1u) << "two would both save the game";
+}
+
 TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     EnterThroughTheMenu();
     SignInState::registry = RegistryTipe::Google;
