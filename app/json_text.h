@@ -1,6 +1,8 @@
 #pragma once
 // A small writer of JSON text for the automation driver's answers: objects and arrays built
 // in order, strings escaped, floats by their shortest round-trip text.
+#include "records/json_escape.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,36 +12,7 @@
 namespace aq::json {
 
 inline void AppendString(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                static const char* hex = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += static_cast<char>(c); // UTF-8 passes through
-            }
-        }
-    }
-    out += '"';
+    AppendJsonString(out, s);
 }
 
 inline void AppendNumber(std::string& out, double v) {

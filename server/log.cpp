@@ -1,5 +1,7 @@
 #include "server/log.h"
 
+#include "records/json_escape.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,36 +13,9 @@
 namespace aqs {
 
 std::string JsonEscape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    return out;
+    std::string quoted;
+    aq::AppendJsonString(quoted, s);
+    return quoted.substr(1, quoted.size() - 2); // the log writer places its own quotes
 }
 
 namespace {
