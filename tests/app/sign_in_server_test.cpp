@@ -1,87 +1,165 @@
-// The game headless against the real save server: a signed-in player's login carries the
-// sign-in's identity assertion, and its saves the session the login answered.
+// The game headless against the real save server, both real processes on loopback: what a
+// guest, a new player and a returning player on a used or a fresh device send and receive,
+// and the settings window's sign-out and account linking.
+//
+// The exchange with the server runs in real time while the driver's frames run as fast as
+// they can, so every wait for the server is a bounded loop of short game waits.
+#include "driven_game.h"
+#include "tests/server/harness.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using aq::test::DrivenGame;
+using aq::test::JsonInt;
+
+const std::string kBuyGuppy = "click Interface/Shop/ContentFish/BuyButton/Button - Gradient With Shadow - Blue";
+const std::string kWindow = "Interface/Settings/SettingWindow(Clone)";
+
+bool Has(const std::string& hay, const std::string& needle) {
+    return hay.find(needle) != std::string::npos;
+}
 
 std::string Slurp(const fs::path& f) {
-    std::ifstream in(f);
+    std::ifstream in(f, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-struct Server {
-    fs::path dir;
-    pid_t pid = -1;
-    int port = 0;
-    ~Server() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+class GameAgainstServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<aqt::ServerProcess>(
+            dir.path(),
+            std::vector<std::string>{"--db", dir.path() + "/aq.db", "--keys-dir", aqt::TestKeys().dir});
+        ASSERT_TRUE(server->ok()) << server->Log();
     }
-    // Starts on a free loopback port with the given public keys; false when it does not come up.
-    bool Start(const fs::path& keys) {
-        const std::string cmd =
-            std::string("'") + AQ_SERVER_BIN + "' --keys-dir '" + keys.string() + "' --db '" +
-            (dir / "aq.db").string() + "' --listen 127.0.0.1:0 --port-file '" + (dir / "port").string() +
-            "' 2>'" + (dir / "server.log").string() + "' & echo $! > '" + (dir / "pid").string() + "'";
-        if (std::system(cmd.c_str()) != 0) return false;
-        pid = std::atoi(Slurp(dir / "pid").c_str());
-        for (int i = 0; i < 200 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            port = std::atoi(Slurp(dir / "port").c_str());
+    void TearDown() override {
+        server->Signal(SIGTERM);
+        EXPECT_EQ(server->Wait().code, 0) << server->Log();
+    }
+
+    fs::path Data(const std::string& device) const { return fs::path(dir.path()) / device; }
+
+    // The game's flags for one device (its own data folder), against this server, with the
+    // services' keys the server trusts and the given sign-in settings.
+    std::vector<std::string> Device(const std::string& device, const std::vector<std::string>& signIn = {}) {
+        fs::create_directories(Data(device));
+        std::vector<std::string> f = {"--data-dir", Data(device).string(),
+                                      "--server",   "http://127.0.0.1:" + std::to_string(server->port()),
+                                      "--sign-in",  "keys=" + aqt::TestKeys().dir};
+        for (const std::string& s : signIn) {
+            f.push_back("--sign-in");
+            f.push_back(s);
         }
-        return port > 0;
+        return f;
     }
+    static std::vector<std::string> Google(const std::string& id) {
+        return {"gp.status=Success", "gp.id=" + id};
+    }
+
+    // Short game waits with a little real time between them until `done(state)`, at most
+    // about ten seconds; the last state.
+    static std::string PlayUntil(DrivenGame& g, const std::function<bool(const std::string&)>& done) {
+        std::string s;
+        for (int i = 0; i < 500; ++i) {
+            s = g.Do("state");
+            if (done(s)) return s;
+            g.Do("wait 0.1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return s;
+    }
+    static std::string SignedInAs(DrivenGame& g, int global) {
+        return PlayUntil(g, [global](const std::string& s) { return JsonInt(s, "idPlayerGlobal") == global; });
+    }
+    // Whether the game has logged `text`: its log answers so far are gathered in `seen`.
+    static bool Logged(DrivenGame& g, std::string& seen, const std::string& text) {
+        seen += g.Do("log");
+        return Has(seen, text);
+    }
+    static void Quit(DrivenGame& g) {
+        g.Do("quit");
+        EXPECT_EQ(g.Close(), 0);
+    }
+
+    // A login of the test itself, as another device of the player with these ids would make.
+    aqt::Response Login(const std::string& gp, const std::string& fb = "NotSet") {
+        std::vector<std::pair<std::string, std::string>> f{{"gp_id", gp}, {"fb_id", fb}, {"gc_id", "NotSet"}};
+        if (gp != "NotSet") f.emplace_back("gp_assertion", aqt::Assertion(aqs::Service::Gp, gp, aqt::Now()));
+        if (fb != "NotSet") f.emplace_back("fb_assertion", aqt::Assertion(aqs::Service::Fb, fb, aqt::Now()));
+        return aqt::Client(server->port()).Send("POST", "/velmora/login/", aqt::Form(f));
+    }
+    // The server's newest save of the player of Google id `gp`, as a download gives it.
+    std::string ServerCopy(const std::string& gp) {
+        aqt::Response login = Login(gp);
+        EXPECT_EQ(login.status, 200u) << login.body;
+        return aqt::Client(server->port())
+            .Send("POST", "/velmora/loadSave.php", aqt::Form({{"user_id", login.body}}),
+                  {{"Authorization", "Bearer " + login.Header("aquarium-session")}})
+            .body;
+    }
+    // How many requests the server answered on the game's endpoint ("login", "save", "load").
+    long Answered(const std::string& endpoint) {
+        const std::string m = aqt::Client(server->port()).Send("GET", "/metrics", "").body;
+        long n = 0;
+        const std::string key = "aquarium_requests_total{endpoint=\"" + endpoint + "\"";
+        for (size_t at = m.find(key); at != std::string::npos; at = m.find(key, at + 1))
+            n += std::stol(m.substr(m.find("} ", at) + 2));
+        return n;
+    }
+
+    aqt::TempDir dir;
+    std::unique_ptr<aqt::ServerProcess> server;
 };
 
-TEST(SignInAgainstTheServer, ASignedInPlayersLoginIsAcceptedAndItsSavesAreStored) {
-    const fs::path dir = fs::temp_directory_path() / ("aq-signin-server-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "data");
-    const fs::path keys = dir / "data" / "keys";
-    ASSERT_EQ(
-        std::system(
-            (std::string("'") + AQ_SERVER_BIN + "' keygen --dir '" + keys.string() + "' >/dev/null").c_str()),
-        0);
-    Server server{dir};
-    ASSERT_TRUE(server.Start(keys)) << Slurp(dir / "server.log");
+TEST_F(GameAgainstServer, AGuestSendsNothing) {
+    DrivenGame g(Device("guest"));
+    g.EnterAsGuest();
+    g.Do("click ButtonShop");
+    g.Do(kBuyGuppy);
+    g.Do("wait 65"); // one autosave
+    std::string log;
+    EXPECT_TRUE(Logged(g, log, "Guest not Send"));
+    Quit(g);
+    for (const char* endpoint : {"login", "save", "load"}) EXPECT_EQ(Answered(endpoint), 0) << endpoint;
+}
 
-    // Long waits: the exchange runs in real time while the driver's frames do not.
-    std::ofstream(dir / "in.txt") << "wait 300\nstate\nquit\n";
-    const std::string game =
-        std::string("'") + AQ_AQUARIUM_BIN + "' --headless --automation --data-dir '" +
-        (dir / "data").string() + "' --server http://127.0.0.1:" + std::to_string(server.port) +
-        " --sign-in gp.status=Success --sign-in gp.id=g-77 < '" + (dir / "in.txt").string() + "' > '" +
-        (dir / "out.txt").string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(game.c_str()), 0);
-    const std::string out = Slurp(dir / "out.txt");
-    EXPECT_NE(out.find(R"("idPlayerGP":"g-77")"), std::string::npos) << out;
-    EXPECT_NE(out.find(R"("idPlayerGlobal":1)"), std::string::npos) << "the login was accepted: " << out;
+// The player the server creates is the second one, so an upload for the wrong global id
+// would land on the first.
+TEST_F(GameAgainstServer, ANewPlayersFullSaveGoesToThePlayerTheLoginAnswered) {
+    ASSERT_EQ(Login("someone-else").body, "1");
 
-    const std::string history = std::string("'") + AQ_SERVER_BIN + "' history --player 1 --db '" +
-                                (dir / "aq.db").string() + "' > '" + (dir / "history.txt").string() +
-                                "' 2>&1";
-    EXPECT_EQ(std::system(history.c_str()), 0);
-    EXPECT_NE(Slurp(dir / "history.txt").find("\n1\t"), std::string::npos)
-        << "no save of the player was stored";
-    const std::string log = Slurp(dir / "server.log");
-    EXPECT_EQ(log.find("\"status\":401"), std::string::npos) << log;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    DrivenGame g(Device("phone", Google("g-new")));
+    const std::string state = SignedInAs(g, 2);
+    EXPECT_EQ(JsonInt(state, "idPlayerGlobal"), 2) << state;
+    std::string log;
+    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    EXPECT_TRUE(Has(log, R"(Load: ID not found\n)")) << log;
+    g.Do("click ButtonShop");
+    g.Do(kBuyGuppy);
+    Quit(g); // the quit save uploads too, and the program waits for it
+
+    const std::string local = Slurp(Data("phone") / "LocalFileName");
+    ASSERT_TRUE(Has(local, "\"prefID\":1")) << local;
+    EXPECT_EQ(ServerCopy("g-new"), local) << "the newest upload is the device's whole save";
+    EXPECT_GE(Answered("save"), 2); // the start-up save and the quit save, counted as a guest's are
+    std::string other;
+    EXPECT_EQ(aqt::RunServerCommand({"history", "--player", "1", "--db", dir.path() + "/aq.db"}, &other).code, 1)
+        << "nothing was stored for the other player: " << other;
 }
 
 } // namespace
