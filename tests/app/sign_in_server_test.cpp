@@ -162,4 +162,49 @@ TEST_F(GameAgainstServer, ANewPlayersFullSaveGoesToThePlayerTheLoginAnswered) {
         << "nothing was stored for the other player: " << other;
 }
 
+// Device A plays and quits; a fresh device of the same player opens with A's progress, while
+// a device with a save of its own (a guest's) keeps it after signing in.
+TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
+    {
+        DrivenGame used(Device("used"));
+        used.EnterAsGuest();
+        Quit(used);
+    }
+    std::string played;
+    {
+        DrivenGame a(Device("a", Google("g-5")));
+        SignedInAs(a, 1);
+        a.Do("click ButtonShop");
+        a.Do(kBuyGuppy);
+        a.Do("click EatButt");
+        a.Do("click EatButt");
+        played = a.Do("state");
+        Quit(a);
+    }
+    ASSERT_EQ(JsonInt(played, "nowFish"), 1) << played;
+    ASSERT_NE(JsonInt(played, "food"), 100) << played;
+
+    {
+        DrivenGame fresh(Device("fresh", Google("g-5")));
+        const std::string s = PlayUntil(fresh, [](const std::string& s) { return JsonInt(s, "nowFish") == 1; });
+        EXPECT_EQ(JsonInt(s, "nowFish"), 1) << s;
+        // Fish pay money as time passes, never food: food and hunger are exactly A's.
+        EXPECT_EQ(JsonInt(s, "food"), JsonInt(played, "food")) << s;
+        EXPECT_EQ(JsonInt(s, "hunger"), JsonInt(played, "hunger")) << s;
+        Quit(fresh);
+    }
+    {
+        DrivenGame used(Device("used", Google("g-5")));
+        SignedInAs(used, 1);
+        used.Do("wait 3");
+        const std::string s = used.Do("state");
+        EXPECT_EQ(JsonInt(s, "nowFish"), 0) << s;
+        EXPECT_EQ(JsonInt(s, "food"), 100) << s;
+        std::string log;
+        EXPECT_FALSE(Logged(used, log, "Load: ")) << "a device with a save asks for no copy: " << log;
+        Quit(used);
+    }
+    EXPECT_FALSE(Has(Slurp(Data("used") / "LocalFileName"), "\"prefID\"")) << "A's fish reached the used device";
+}
+
 } // namespace
