@@ -207,4 +207,47 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
     EXPECT_FALSE(Has(Slurp(Data("used") / "LocalFileName"), "\"prefID\"")) << "A's fish reached the used device";
 }
 
+TEST_F(GameAgainstServer, AfterSigningOutInTheSettingsWindowTheNextSavesSendNothing) {
+    DrivenGame g(Device("phone", Google("g-6")));
+    SignedInAs(g, 1);
+    std::string log;
+    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    const long saves = Answered("save");
+
+    g.Do("click ButtonSettings");
+    g.Do("click " + kWindow + "/ButtonSighOut");
+    g.Do("wait 1");
+    const std::string menu = g.Do("state");
+    EXPECT_TRUE(Has(menu, R"("registry":"Guest")")) << menu;
+    EXPECT_TRUE(Has(menu, R"("idPlayerGP":"NotSet")")) << menu;
+    EXPECT_TRUE(Has(menu, R"("name":"Menu")")) << menu;
+    g.EnterAsGuest();
+    g.Do("wait 65"); // one autosave
+    EXPECT_TRUE(Logged(g, log, "Guest not Send")) << log;
+    Quit(g);
+    EXPECT_EQ(Answered("save"), saves);
+    EXPECT_EQ(Answered("login"), 1);
+}
+
+// Linking Facebook from the window of a Google player: the server links the Facebook id to
+// the same player, so a device that signs in with Facebook alone finds that player's progress.
+TEST_F(GameAgainstServer, AFacebookAccountLinkedInTheSettingsWindowReachesTheSamePlayer) {
+    std::vector<std::string> services = Google("g-7");
+    services.insert(services.end(), {"fb.login=success", "fb.id=f-7"});
+    DrivenGame g(Device("phone", services));
+    SignedInAs(g, 1);
+    g.Do("click ButtonSettings");
+    g.Do("click " + kWindow + "/ButtonLinkFacebook");
+    const std::string s = g.Do("state");
+    EXPECT_TRUE(Has(s, R"("registry":"Google")")) << s;
+    EXPECT_TRUE(Has(s, R"("idPlayerFB":"f-7")")) << s;
+    std::string log;
+    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    Quit(g);
+
+    const aqt::Response facebookOnly = Login("NotSet", "f-7");
+    EXPECT_EQ(facebookOnly.status, 200u);
+    EXPECT_EQ(facebookOnly.body, "1") << "the linked id names the same player";
+}
+
 } // namespace
