@@ -128,6 +128,16 @@ bool SaveManager::writeFile(const std::string& path, const std::vector<uint8_t>&
     return true;
 }
 
+bool SaveManager::WriteText(const std::string& path, const std::string& text, bool encrypted,
+                            std::string* error) {
+    std::optional<std::vector<uint8_t>> bytes;
+    if (encrypted)
+        bytes = Encrypt(text, FolderOf(path), error);
+    else
+        bytes.emplace(text.begin(), text.end());
+    return bytes && writeFile(path, *bytes, encrypted, error);
+}
+
 // ---- [SECTION] Load ----------------------------------------------------------------------------
 
 void SaveManager::Load(const std::string& path, const LoadComplete& complete, bool encrypted) {

@@ -55,6 +55,9 @@ public:
     // Reads the record at `path`; `complete` runs before Load returns with (record, Success, "")
     // or (nothing, Error, message).
     void Load(const std::string& path, const LoadComplete& complete, bool encrypted);
+    // Writes a whole record text as it stands (a copy from the server), enciphered when
+    // `encrypted` so that Load with the same flag reads it; false with `error` set on failure.
+    bool WriteText(const std::string& path, const std::string& text, bool encrypted, std::string* error);
     // Deletes the files (not folders; links themselves, never what they point at) directly
     // inside the folder `path` when `path` is a folder and not a link.
     void ClearAllData(const std::string& path);

@@ -8,6 +8,7 @@
 // an answer: it is logged as an error and the routine ends, leaving the global id and the
 // save file as they were, so the start-up load goes on with the device's own state.
 #include "persistence/save_load_manager.h"
+#include "persistence/save_manager.h"
 
 #include "platform/context.h"
 #include "platform/http.h"
@@ -150,7 +151,16 @@ Routine SaveLoadManager::GetFromServer() {
                 co_return;
             }
             if (!pathUsable("GetFromServer")) co_return;
-            if (!Files::WriteAllText(fullPath(), text)) co_return;
+            // An enciphered save folder gets the copy enciphered too, or the next load would
+            // read it as a damaged file.
+            if (encrypt) {
+                if (!SaveManager::Instance().WriteText(fullPath(), text, true, &why)) {
+                    Log::Error("Load: the server's copy could not be written: " + why);
+                    co_return;
+                }
+            } else if (!Files::WriteAllText(fullPath(), text)) {
+                co_return;
+            }
             co_await NextFrame();
             co_return;
         }

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the game in a window. With no display the game
-# says so (exit code 2) and the headless demo runs instead.
+# says so (exit code 2) and the headless demo runs instead. A player with a signed-in account
+# (sign-in.conf in the data folder, or --sign-in) gets the save server started beside the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j 6
+source scripts/local-server.sh
+trap stop_local_server EXIT
+start_local_server ./build/default/server/aquarium-server "$@" || true
 rc=0
 ./build/default/app/aquarium "$@" || rc=$?
 if [ "$rc" -eq 2 ]; then
   echo "Running the headless demo instead."
-  exec ./build/default/app/aquarium --headless
+  rc=0
+  ./build/default/app/aquarium --headless "$@" || rc=$?
 fi
 exit "$rc"

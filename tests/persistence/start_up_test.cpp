@@ -126,6 +126,22 @@ TEST_F(FlowTest, ASignedInPlayerOnAFreshDeviceOpensTheServersCopy) {
     EXPECT_TRUE(server.requests(kSave).empty()); // taking the copy is not a save
 }
 
+TEST_F(FlowTest, AnEncipheredSaveFolderGetsTheServersCopyEnciphered) {
+    GameScenesConfig cfg;
+    cfg.encrypt = true;
+    Scenes(cfg);
+    const std::string copy = *ToJson(Progress(777));
+    server.Set(kLogin, {200, "42\n"});
+    server.Set(kLoad, {200, copy});
+
+    StartGame(RegistryTipe::Google);
+    Settle();
+
+    EXPECT_EQ(GameManager::money, 777) << "the copy written was not read back";
+    EXPECT_EQ(SaveText().find("\"money\""), std::string::npos) << "the copy was written in the clear";
+    EXPECT_FALSE(fs::exists(SaveManager::BackupPath(savePath().string())));
+}
+
 TEST_F(FlowTest, ADeviceWithASaveFileNeverTakesTheServersCopy) {
     WriteSave(Progress(300));
     server.Set(kLogin, {200, "42"});
