@@ -284,15 +284,23 @@ void SettingWindow::SighAccountOpen(const std::string& title) {
 void SettingWindow::SighAccountOpen(RegistryTipe tipe) {
     switch (tipe) {
     case RegistryTipe::Facebook:
-        Authent::SighInFacebook(&SettingWindow::NotfYes, &SettingWindow::NotfError, false);
+        Authent::SighInFacebook(&SettingWindow::Linked, &SettingWindow::NotfError, false);
         break;
     case RegistryTipe::Google:
-        Authent::SighInGooglePlay(&SettingWindow::NotfYes, &SettingWindow::NotfError, false);
+        Authent::SighInGooglePlay(&SettingWindow::Linked, &SettingWindow::NotfError, false);
         break;
     default:
         Log::Info(Format("Привязывание аккаунта не работает ({0})",
                          std::string(kRegistryTipeNames[static_cast<int>(tipe)])));
     }
+}
+
+void SettingWindow::Linked() {
+    NotfYes();
+    // The server learns of the new id only through a login that proves it; the persistence
+    // component runs it, as it outlives this window.
+    if (SaveLoadManager* slm = Engine::current().FindObjectOfType<SaveLoadManager>())
+        slm->StartCoroutine(slm->LinkOnServer());
 }
 
 void SettingWindow::NotfYes() {

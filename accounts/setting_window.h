@@ -76,7 +76,9 @@ public:
     void SighAccountOpen(const std::string& title);
     void SighAccountOpen(RegistryTipe tipe);
     // The two notifications of a link; they need no window, since a service may answer after
-    // the window was closed.
+    // the window was closed. Linked: the success's notification and the login that links the
+    // id on the server.
+    static void Linked();
     static void NotfYes();
     static void NotfError();
 

@@ -92,6 +92,10 @@ public:
 
     // ---- server routines
     Routine GetLoginFromServer();
+    // The login again after a second service was linked in this run: the server links ids
+    // only at a login, where each id's proof of identity is checked, never from a save form.
+    // The run keeps its global id when the ids now name another player.
+    Routine LinkOnServer();
     void Send(const std::string& json);
     Routine SendNotReed(std::string json);
     Routine GetFromServer();
@@ -116,6 +120,7 @@ private:
     // fullPath() is usable: a data folder is set and the file name is a plain name in it.
     bool pathUsable(const char* what) const;
     void StartUpCheck();
+    Routine Login(bool linking);
     void HotKeys();
 
     Ref<GameManager> _managerG;

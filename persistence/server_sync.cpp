@@ -80,6 +80,14 @@ HttpHeaders Bearer() {
 } // namespace
 
 Routine SaveLoadManager::GetLoginFromServer() {
+    return Login(false);
+}
+
+Routine SaveLoadManager::LinkOnServer() {
+    return Login(true);
+}
+
+Routine SaveLoadManager::Login(bool linking) {
     if (!SignInState::signedIn()) co_return;
     HttpRequestPtr r = Http::Post(ServerBase() + urlLogin, LoginForm());
     co_await WaitFor(r);
@@ -97,6 +105,13 @@ Routine SaveLoadManager::GetLoginFromServer() {
     const std::string& token = r->header(kSessionHeader);
     if (!TokenShaped(token)) {
         Log::Error("Login answer carries no session; the global id stays " + std::to_string(idPlayerGlobal));
+        co_return;
+    }
+    // The newly linked id may already be another player's; this run's progress stays with
+    // the player it has been uploading to.
+    if (linking && idPlayerGlobal != 0 && *id != idPlayerGlobal) {
+        Log::Error("Link: the ids now name player " + std::to_string(*id) + "; the global id stays " +
+                   std::to_string(idPlayerGlobal));
         co_return;
     }
     sessionToken = token;

@@ -315,6 +315,42 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     EXPECT_EQ(SignInServices::Calls(), (std::vector<std::string>{"in:facebook", "in:google"}));
 }
 
+// The server links an id only at a login that proves it, so a link logs in again with the ids
+// now held. When the new id is already another player's, the run keeps uploading to its own.
+TEST_F(SettingsTest, ALinkLogsInAgainAndTheRunKeepsItsPlayer) {
+    struct Case {
+        const char* answer;
+        int global;
+        const char* token;
+    };
+    for (const Case& c : {Case{"3", 3, "session-B"}, Case{"7", 3, "session-A"}}) {
+        SCOPED_TRACE(c.answer);
+        FreshDevice();
+        server.Set(SaveLoadManager::urlLogin, Answer{200, "3", 0, "session-A"});
+        ASSERT_TRUE(StartGame(RegistryTipe::Google));
+        ASSERT_EQ(SaveLoadManager::idPlayerGlobal, 3);
+        SettingWindow* w = Open();
+        ASSERT_TRUE(w);
+        SignInConfig linking = Services();
+        linking.fbLogin = true;
+        linking.fbId = "fb-9";
+        SignInServices::Configure(linking);
+        FacebookService::Init(nullptr, nullptr);
+        server.Set(SaveLoadManager::urlLogin, Answer{200, c.answer, 0, "session-B"});
+        const size_t before = server.requests(SaveLoadManager::urlLogin).size();
+
+        ButtonOf(*w, "ButtonLinkFacebook")->Press();
+        Settle();
+        const auto logins = server.requests(SaveLoadManager::urlLogin);
+        ASSERT_EQ(logins.size(), before + 1);
+        EXPECT_EQ(logins.back().Field("gp_id"), "gp-1");
+        EXPECT_EQ(logins.back().Field("fb_id"), "fb-9");
+        EXPECT_NE(logins.back().Field("fb_assertion"), "<absent>");
+        EXPECT_EQ(SaveLoadManager::idPlayerGlobal, c.global);
+        EXPECT_EQ(SaveLoadManager::sessionToken, c.token);
+    }
+}
+
 // Without a persistence component the save package hands a sent save to the window, which
 // uploads its own form unless the player is a guest.
 TEST_F(SettingsTest, TheWindowsUploadGoesOutForNoneButNotForGuests) {

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 using aq::test::DrivenGame;
 using aq::test::JsonInt;
 
-const std::string kBuyGuppy = "click Interface/Shop/ContentFish/BuyButton/Button - Gradient With Shadow - Blue";
+const std::string kBuyGuppy =
+    "click Interface/Shop/ContentFish/BuyButton/Button - Gradient With Shadow - Blue";
 const std::string kWindow = "Interface/Settings/SettingWindow(Clone)";
 
 bool Has(const std::string& hay, const std::string& needle) {
@@ -84,7 +85,8 @@ protected:
         return s;
     }
     static std::string SignedInAs(DrivenGame& g, int global) {
-        return PlayUntil(g, [global](const std::string& s) { return JsonInt(s, "idPlayerGlobal") == global; });
+        return PlayUntil(g,
+                         [global](const std::string& s) { return JsonInt(s, "idPlayerGlobal") == global; });
     }
     // Whether the game has logged `text`: its log answers so far are gathered in `seen`.
     static bool Logged(DrivenGame& g, std::string& seen, const std::string& text) {
@@ -158,7 +160,8 @@ TEST_F(GameAgainstServer, ANewPlayersFullSaveGoesToThePlayerTheLoginAnswered) {
     EXPECT_EQ(ServerCopy("g-new"), local) << "the newest upload is the device's whole save";
     EXPECT_GE(Answered("save"), 2); // the start-up save and the quit save, counted as a guest's are
     std::string other;
-    EXPECT_EQ(aqt::RunServerCommand({"history", "--player", "1", "--db", dir.path() + "/aq.db"}, &other).code, 1)
+    EXPECT_EQ(aqt::RunServerCommand({"history", "--player", "1", "--db", dir.path() + "/aq.db"}, &other).code,
+              1)
         << "nothing was stored for the other player: " << other;
 }
 
@@ -186,7 +189,8 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
 
     {
         DrivenGame fresh(Device("fresh", Google("g-5")));
-        const std::string s = PlayUntil(fresh, [](const std::string& s) { return JsonInt(s, "nowFish") == 1; });
+        const std::string s =
+            PlayUntil(fresh, [](const std::string& s) { return JsonInt(s, "nowFish") == 1; });
         EXPECT_EQ(JsonInt(s, "nowFish"), 1) << s;
         // Fish pay money as time passes, never food: food and hunger are exactly A's.
         EXPECT_EQ(JsonInt(s, "food"), JsonInt(played, "food")) << s;
@@ -204,7 +208,8 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
         EXPECT_FALSE(Logged(used, log, "Load: ")) << "a device with a save asks for no copy: " << log;
         Quit(used);
     }
-    EXPECT_FALSE(Has(Slurp(Data("used") / "LocalFileName"), "\"prefID\"")) << "A's fish reached the used device";
+    EXPECT_FALSE(Has(Slurp(Data("used") / "LocalFileName"), "\"prefID\""))
+        << "A's fish reached the used device";
 }
 
 TEST_F(GameAgainstServer, AfterSigningOutInTheSettingsWindowTheNextSavesSendNothing) {
