@@ -352,7 +352,7 @@ TEST_F(SettingsTest, ALinkLogsInAgainAndTheRunKeepsItsPlayer) {
 }
 
 // Without a persistence component the save package hands a sent save to the window, which
-// uploads its own form unless the player is a guest.
+// uploads its own form, with the run's session, unless the player is a guest.
 TEST_F(SettingsTest, TheWindowsUploadGoesOutForNoneButNotForGuests) {
     for (RegistryTipe kind : {RegistryTipe::None, RegistryTipe::Guest}) {
         SCOPED_TRACE(kRegistryTipeNames[static_cast<int>(kind)]);
@@ -367,6 +367,7 @@ TEST_F(SettingsTest, TheWindowsUploadGoesOutForNoneButNotForGuests) {
         });
         engine.Step(kFrame);
         SignInState::registry = kind;
+        SaveLoadManager::sessionToken = "session-W"; // an earlier login of the run
         const size_t before = server.requests(SaveLoadManager::urlSave).size();
         SettingWindow* w = Open();
         ASSERT_TRUE(w);
@@ -381,6 +382,7 @@ TEST_F(SettingsTest, TheWindowsUploadGoesOutForNoneButNotForGuests) {
             ASSERT_EQ(saves.size(), before + 1);
             EXPECT_EQ(saves.back().fields, (std::vector<std::pair<std::string, std::string>>{
                                                {"data", SaveText()}, {"id", "tester"}}));
+            EXPECT_EQ(saves.back().authorization, "Bearer session-W");
             EXPECT_TRUE(Log::Contains("Send (not reed): "));
         }
         DestroyImmediate(canvas);

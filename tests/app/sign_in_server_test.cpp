@@ -253,6 +253,12 @@ TEST_F(GameAgainstServer, AFacebookAccountLinkedInTheSettingsWindowReachesTheSam
     const aqt::Response facebookOnly = Login("NotSet", "f-7");
     EXPECT_EQ(facebookOnly.status, 200u);
     EXPECT_EQ(facebookOnly.body, "1") << "the linked id names the same player";
+    // The settings window's own save form, which names the player by one of its service ids.
+    const aqt::Response windowForm =
+        aqt::Client(server->port())
+            .Send("POST", "/velmora/save/", aqt::Form({{"data", "{}"}, {"id", "g-7"}}),
+                  {{"Authorization", "Bearer " + facebookOnly.Header("aquarium-session")}});
+    EXPECT_EQ(windowForm.status, 200u) << windowForm.body;
 }
 
 } // namespace
