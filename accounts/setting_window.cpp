@@ -267,6 +267,9 @@ Routine SettingWindow::SendNotReed(std::string json) {
 // ---- sign-out and linking -------------------------------------------------------------------------
 
 void SettingWindow::SighOut() {
+    // Leaving the game unloads it: what was played since the last save would be lost, and a
+    // signed-in player's upload must go while the session is still theirs.
+    if (SaveLoadManager* slm = Engine::current().FindObjectOfType<SaveLoadManager>()) slm->SaveGameValues();
     if (SaveLoadManager::idPlayerGP != "NotSet") Authent::SighOutGooglePlay();
     if (SaveLoadManager::idPlayerFB != "NotSet") Authent::SighOutFacebook();
     if (SaveLoadManager::idPlayerGC != "NotSet") Authent::SighOutGameCenter();

@@ -212,26 +212,32 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
         << "A's fish reached the used device";
 }
 
-TEST_F(GameAgainstServer, AfterSigningOutInTheSettingsWindowTheNextSavesSendNothing) {
+// Signing out saves what was played since the last save (and uploads it, as the player is
+// still signed in then); the guest's saves after it send nothing.
+TEST_F(GameAgainstServer, SigningOutInTheSettingsWindowKeepsTheProgressAndLaterSavesSendNothing) {
     DrivenGame g(Device("phone", Google("g-6")));
     SignedInAs(g, 1);
     std::string log;
     PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
     const long saves = Answered("save");
 
+    g.Do("click ButtonShop");
+    g.Do(kBuyGuppy);
     g.Do("click ButtonSettings");
     g.Do("click " + kWindow + "/ButtonSighOut");
-    g.Do("wait 1");
-    const std::string menu = g.Do("state");
+    const std::string menu = PlayUntil(
+        g, [&](const std::string& s) { return Has(s, R"("name":"Menu")") && Answered("save") > saves; });
     EXPECT_TRUE(Has(menu, R"("registry":"Guest")")) << menu;
     EXPECT_TRUE(Has(menu, R"("idPlayerGP":"NotSet")")) << menu;
     EXPECT_TRUE(Has(menu, R"("name":"Menu")")) << menu;
+    EXPECT_TRUE(Has(ServerCopy("g-6"), "\"prefID\":1")) << "the sign-out's save reached the server";
+
     g.EnterAsGuest();
+    EXPECT_EQ(JsonInt(g.Do("state"), "nowFish"), 1) << "the fish bought before the sign-out is kept";
     g.Do("wait 65"); // one autosave
     EXPECT_TRUE(Logged(g, log, "Guest not Send")) << log;
     Quit(g);
-    EXPECT_EQ(Answered("save"), saves);
-    EXPECT_EQ(Answered("login"), 1);
+    EXPECT_EQ(Answered("save"), saves + 1);
 }
 
 // Linking Facebook from the window of a Google player: the server links the Facebook id to
