@@ -105,9 +105,9 @@ protected:
         if (fb != "NotSet") f.emplace_back("fb_assertion", aqt::Assertion(aqs::Service::Fb, fb, aqt::Now()));
         return aqt::Client(server->port()).Send("POST", "/velmora/login/", aqt::Form(f));
     }
-    // The server's newest save of the player of Google id `gp`, as a download gives it.
-    std::string ServerCopy(const std::string& gp) {
-        aqt::Response login = Login(gp);
+    // The server's newest save of the player of these ids, as a download gives it.
+    std::string ServerCopy(const std::string& gp, const std::string& fb = "NotSet") {
+        aqt::Response login = Login(gp, fb);
         EXPECT_EQ(login.status, 200u) << login.body;
         return aqt::Client(server->port())
             .Send("POST", "/velmora/loadSave.php", aqt::Form({{"user_id", login.body}}),
@@ -265,6 +265,22 @@ TEST_F(GameAgainstServer, AFacebookAccountLinkedInTheSettingsWindowReachesTheSam
             .Send("POST", "/velmora/save/", aqt::Form({{"data", "{}"}, {"id", "g-7"}}),
                   {{"Authorization", "Bearer " + facebookOnly.Header("aquarium-session")}});
     EXPECT_EQ(windowForm.status, 200u) << windowForm.body;
+}
+
+// A guest who links Facebook in the window becomes a Facebook player of the server at once:
+// the game gets a global id and its saves are stored from then on.
+TEST_F(GameAgainstServer, AGuestWhoLinksFacebookInTheSettingsWindowIsSavedOnTheServer) {
+    DrivenGame g(Device("phone", {"fb.login=success", "fb.id=f-8"}));
+    g.EnterAsGuest();
+    g.Do("click ButtonSettings");
+    g.Do("click " + kWindow + "/ButtonLinkFacebook");
+    const std::string s = SignedInAs(g, 1);
+    EXPECT_TRUE(Has(s, R"("registry":"Facebook")")) << s;
+    g.Do("click " + kWindow + "/ButtonSave"); // closes the window
+    g.Do("click ButtonShop");
+    g.Do(kBuyGuppy);
+    Quit(g);
+    EXPECT_EQ(ServerCopy("NotSet", "f-8"), Slurp(Data("phone") / "LocalFileName"));
 }
 
 } // namespace
