@@ -158,7 +158,7 @@ TEST_F(GameAgainstServer, ANewPlayersFullSaveGoesToThePlayerTheLoginAnswered) {
     const std::string local = Slurp(Data("phone") / "LocalFileName");
     ASSERT_TRUE(Has(local, "\"prefID\":1")) << local;
     EXPECT_EQ(ServerCopy("g-new"), local) << "the newest upload is the device's whole save";
-    EXPECT_GE(Answered("save"), 2); // the start-up save and the quit save, counted as a guest's are
+    EXPECT_GE(Answered("save"), 2); // the start-up and quit saves: the count a guest keeps at 0
     std::string other;
     EXPECT_EQ(aqt::RunServerCommand({"history", "--player", "1", "--db", dir.path() + "/aq.db"}, &other).code,
               1)
@@ -252,9 +252,7 @@ TEST_F(GameAgainstServer, AFacebookAccountLinkedInTheSettingsWindowReachesTheSam
     const std::string s = g.Do("state");
     EXPECT_TRUE(Has(s, R"("registry":"Google")")) << s;
     EXPECT_TRUE(Has(s, R"("idPlayerFB":"f-7")")) << s;
-    std::string log;
-    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
-    Quit(g);
+    Quit(g); // the program ends once its requests have
 
     const aqt::Response facebookOnly = Login("NotSet", "f-7");
     EXPECT_EQ(facebookOnly.status, 200u);
