@@ -107,7 +107,9 @@ SceneObject* ItemButtonTemplate() {
     return root;
 }
 
-SceneObject* PurchasePopupTemplate(const std::string& name) {
+// The information popup carries the buy button too (the dialogs look both buttons up), but
+// nothing ever labels it or gives it an action there, so it stays hidden.
+SceneObject* PurchasePopupTemplate(const std::string& name, bool offersPurchase) {
     SceneObject* root = CreateTemplate(name);
     root->AddComponent<RectTransform>()->sizeDelta = {640.f, 440.f};
     Skin(root, "ui/panel");
@@ -115,8 +117,9 @@ SceneObject* PurchasePopupTemplate(const std::string& name) {
     Picture("Image", t, {0.f, 70.f}, {120.f, 110.f});
     Label("Title", t, {0.f, 176.f}, {600.f, 48.f}, 32);
     Label("Text", t, {0.f, -40.f}, {600.f, 90.f}, 24);
-    LabelledButton("ButtonBuy", t, {-150.f, -160.f}, "", {240.f, 80.f}, "ui/button-green");
-    LabelledButton("ButtonOk", t, {150.f, -160.f}, "OK", {240.f, 80.f});
+    Button* buy = LabelledButton("ButtonBuy", t, {-150.f, -160.f}, "", {240.f, 80.f}, "ui/button-green");
+    LabelledButton("ButtonOk", t, {offersPurchase ? 150.f : 0.f, -160.f}, "OK", {240.f, 80.f});
+    if (!offersPurchase) buy->gameObject().SetActive(false);
     return root;
 }
 
@@ -365,8 +368,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     PopupOpener* opener = popups->AddComponent<PopupOpener>();
     opener->parent = &popups->transform();
     im.popupOpener = opener;
-    im.poupBuyInfo = PurchasePopupTemplate("PoupBuyInfo");
-    im.poupBuyError = PurchasePopupTemplate("PoupBuyError");
+    im.poupBuyInfo = PurchasePopupTemplate("PoupBuyInfo", false);
+    im.poupBuyError = PurchasePopupTemplate("PoupBuyError", true);
     im.poupBuyErrorLocate = LocationPopupTemplate();
     im.almazeShop = ResourceShopTemplate();
     SceneObject* notes = Widget("Notifications", root, {360.f, 1100.f}, {640.f, 110.f});

@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -120,7 +121,69 @@ void Dropdown::setValue(int v) {
 }
 
 void Dropdown::OnPress() {
-    if (!options.empty()) setValue((value_ + 1) % static_cast<int>(options.size()));
+    if (expanded())
+        Hide();
+    else
+        Show();
+}
+
+void Dropdown::Show() {
+    const RectTransform* rt = gameObject().GetComponent<RectTransform>();
+    if (expanded() || options.empty() || !rt) return;
+    Transform* root = transform().root();
+    const Vector3 origin = root->position(), scale = root->lossyScale();
+    if (scale.x == 0.f || scale.y == 0.f) return;
+    // Screen pixels to the root's own units, where the new widgets live.
+    auto local = [&](float x, float y) {
+        return Vector2((x - origin.x) / scale.x, (y - origin.y) / scale.y);
+    };
+    const Vector2 unit(std::fabs(1.f / scale.x), std::fabs(1.f / scale.y));
+    const Rect r = rt->screenRect();
+    const float n = static_cast<float>(options.size());
+    const bool below =
+        r.y - n * r.height >= 0.f || r.y + r.height + n * r.height > static_cast<float>(Screen::height);
+    const float top = below ? r.y : r.y + r.height + n * r.height;
+    Ref<Dropdown> self = this;
+
+    SceneObject* blocker = CreateWidget(
+        "Blocker", root, local(Screen::width * 0.5f, Screen::height * 0.5f),
+        Vector2(static_cast<float>(Screen::width) * unit.x, static_cast<float>(Screen::height) * unit.y));
+    blocker->AddComponent<Image>()->color = Color::clear;
+    blocker->AddComponent<Button>()->onClick.AddListener([self] {
+        if (self) self->Hide();
+    });
+    SceneObject* list =
+        CreateWidget("Dropdown List", root, local(r.x + r.width * 0.5f, top - n * r.height * 0.5f),
+                     Vector2(r.width * unit.x, n * r.height * unit.y));
+    list->AddComponent<Image>()->sprite = MakeSprite("ui/panel");
+    const int font = captionText ? captionText->fontSize : 24;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const Vector2 itemSize(r.width * unit.x, r.height * unit.y);
+        const float y = (n * 0.5f - static_cast<float>(i) - 0.5f) * itemSize.y;
+        SceneObject* item = CreateWidget("Item " + std::to_string(i), &list->transform(), {0.f, y}, itemSize);
+        Image* back = item->AddComponent<Image>();
+        back->sprite = MakeSprite("ui/tile");
+        if (static_cast<int>(i) == value_) back->color = Color{0.6f, 1.f, 0.7f, 1.f}; // the current choice
+        const int index = static_cast<int>(i);
+        item->AddComponent<Button>()->onClick.AddListener([self, index] {
+            if (!self) return;
+            self->Hide();
+            self->setValue(index);
+        });
+        SceneObject* label = CreateWidget("Text", &item->transform(), {0.f, 0.f}, itemSize);
+        Text* t = label->AddComponent<Text>();
+        t->text = options[i].text;
+        t->fontSize = font;
+    }
+    blocker_ = blocker;
+    list_ = list;
+}
+
+void Dropdown::Hide() {
+    if (SceneObject* l = list_.get()) Destroy(l);
+    if (SceneObject* b = blocker_.get()) Destroy(b);
+    list_ = nullptr;
+    blocker_ = nullptr;
 }
 
 void Dropdown::SetValueWithoutNotify(int v) {

@@ -235,7 +235,11 @@ struct OptionData {
 
 // A list of options with the selected index `value` (kept in [0, options - 1]; 0 when empty).
 // onValueChanged is raised only on a change; the caption shows the selection after a change or
-// RefreshShownValue.
+// RefreshShownValue. A press opens the option list: "Dropdown List" with a button "Item K" per
+// option (its label "Text"), below the control (above it when the screen ends first), over a
+// transparent full-screen "Blocker"; both are the last children of the control's root, so they
+// lie over every other widget. Picking an item selects it; a press anywhere else, a second
+// press of the control or disabling it closes the list.
 class Dropdown : public Selectable {
     AQ_COMPONENT(Dropdown)
 public:
@@ -249,15 +253,19 @@ public:
     void ClearOptions();
     void AddOptions(const std::vector<std::string>& texts);
     void RefreshShownValue();
+    bool expanded() const { return static_cast<bool>(list_); }
+    void Show();
+    void Hide();
 
 protected:
-    // A press steps to the next option, wrapping, the way a player picks on a screen that
-    // opens no option list.
     void OnPress() override;
+    void OnDisable() override { Hide(); }
+    void OnDestroy() override { Hide(); }
 
 private:
     int clampIndex(int v) const;
     int value_ = 0;
+    Ref<SceneObject> list_, blocker_;
 };
 
 // A scroll view. Normalised positions are kept in [0, 1] by the view itself (0 = left or

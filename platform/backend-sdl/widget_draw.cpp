@@ -5,6 +5,7 @@
 //   [text]     centred, wrapped, shadowed labels that shrink to fit
 //   [tree]     walking the canvases
 #include "platform/backend-sdl/widget_draw.h"
+#include "platform/rich_text.h"
 
 #include "platform/engine.h"
 #include "platform/highlight.h"
@@ -319,24 +320,45 @@ void DrawImage(const Ctx& x, const Image& img, const Box& b, const Look& base) {
 
 // ---- [text] ---------------------------------------------------------------------------------
 
+// One line of a label in its colour runs; `at` is the line's left end.
+void DrawRichLine(const Ctx& x, const RichText& r, size_t begin, size_t end, float size, ImVec2 at,
+                  const Color& base, const Look& l) {
+    const char* s = r.shown.c_str();
+    const float off = std::max(1.f, size * 0.07f);
+    for (size_t i = begin; i < end;) {
+        const int ci = r.colorIndex[i];
+        size_t j = i + 1;
+        while (j < end && r.colorIndex[j] == ci) ++j;
+        Color col = base;
+        if (ci >= 0) col = l.disabled ? base : Mul(r.colors[static_cast<size_t>(ci)], l.tint);
+        x.dl.AddText(&x.font, size, {at.x + off, at.y + off}, Col({0.f, 0.05f, 0.12f, 0.7f * col.a}, l.alpha),
+                     s + i, s + j);
+        x.dl.AddText(&x.font, size, at, Col(col, l.alpha), s + i, s + j);
+        at.x += x.font.CalcTextSizeA(size, 1e9f, 0.f, s + i, s + j).x;
+        i = j;
+    }
+}
+
 void DrawText(const Ctx& x, const Text& t, const Box& b, const Look& l) {
     if (t.text.empty()) return;
+    const RichText rich = RichText::Parse(t.text);
+    const std::string& text = rich.shown;
     float size = static_cast<float>(t.fontSize) * x.map.scale;
     const float width = std::max(b.w(), 8.f);
-    std::vector<std::string> lines;
+    std::vector<std::pair<size_t, size_t>> lines; // byte ranges of `text`
     for (int attempt = 0; attempt < 5; ++attempt) {
         lines.clear();
         size_t start = 0;
-        while (start <= t.text.size()) {
-            size_t nl = t.text.find('\n', start);
-            std::string para = t.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-            const char* s = para.c_str();
-            const char* end = s + para.size();
-            if (s == end) lines.emplace_back();
+        while (start <= text.size()) {
+            size_t nl = text.find('\n', start);
+            const char* base = text.c_str();
+            const char* s = base + start;
+            const char* end = nl == std::string::npos ? base + text.size() : base + nl;
+            if (s == end) lines.emplace_back(start, start);
             while (s < end) {
                 const char* wrap = x.font.CalcWordWrapPositionA(size / x.font.FontSize, s, end, width);
                 if (wrap == s) wrap = s + 1;
-                lines.emplace_back(s, wrap);
+                lines.emplace_back(static_cast<size_t>(s - base), static_cast<size_t>(wrap - base));
                 s = wrap;
                 while (s < end && *s == ' ') ++s;
             }
@@ -348,13 +370,9 @@ void DrawText(const Ctx& x, const Text& t, const Box& b, const Look& l) {
     }
     float y = b.c().y - static_cast<float>(lines.size()) * size * 0.5f;
     const Color col = l.disabled ? Color{0.8f, 0.8f, 0.85f, t.color.a} : Mul(t.color, l.tint);
-    for (const std::string& line : lines) {
-        ImVec2 ts = x.font.CalcTextSizeA(size, 1e9f, 0.f, line.c_str());
-        ImVec2 at{std::round(b.c().x - ts.x * 0.5f), std::round(y)};
-        const float off = std::max(1.f, size * 0.07f);
-        x.dl.AddText(&x.font, size, {at.x + off, at.y + off}, Col({0.f, 0.05f, 0.12f, 0.7f * col.a}, l.alpha),
-                     line.c_str());
-        x.dl.AddText(&x.font, size, at, Col(col, l.alpha), line.c_str());
+    for (const auto& [from, to] : lines) {
+        ImVec2 ts = x.font.CalcTextSizeA(size, 1e9f, 0.f, text.c_str() + from, text.c_str() + to);
+        DrawRichLine(x, rich, from, to, size, {std::round(b.c().x - ts.x * 0.5f), std::round(y)}, col, l);
         y += size;
     }
 }

@@ -76,6 +76,9 @@ TEST_F(DialogTest, AtTheMaximumTheCapacityDialogOnlyInforms) {
     EXPECT_EQ(Popup()->name, "PoupBuyInfo(Clone)");
     EXPECT_EQ(TextOf("Title", PopupTr()), "Error");
     EXPECT_EQ(TextOf("Text", PopupTr()), "The tank has no more room to buy");
+    ASSERT_NE(Find("ButtonBuy", PopupTr()), nullptr);
+    EXPECT_FALSE(Find("ButtonBuy", PopupTr())->gameObject().activeInHierarchy())
+        << "an information popup shows no button without a label or an action";
     Press("ButtonBuy", PopupTr());
     EXPECT_EQ(gm->maxFish, 50);
     EXPECT_EQ(GameManager::almaze, 100);

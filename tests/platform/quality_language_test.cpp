@@ -45,15 +45,4 @@ TEST(LocalizedText, ShowsItsKeyAndFollowsALanguageSwitchInTheSameFrame) {
     Localization::Reset();
 }
 
-TEST(Dropdown, APressStepsToTheNextOptionAndWraps) {
-    Engine engine;
-    SceneObject* o = CreateWidget("Languages", nullptr);
-    Dropdown* d = o->AddComponent<Dropdown>();
-    d->AddOptions({"English", "French", "Russian"});
-    std::vector<int> seen;
-    d->onValueChanged.AddListener([&](int v) { seen.push_back(v); });
-    for (int i = 0; i < 3; ++i) d->Press();
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
-}
-
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -55,6 +56,57 @@ TEST_F(UiTest, ListenersAccumulateUntilRemovedAndOnlyInteractableActiveButtonsCl
     b->onClick.Invoke();
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b->onClick.listenerCount(), 0);
+}
+
+TEST_F(UiTest, ADropdownOpensItsOptionListOverEverythingAndAPickSelects) {
+    Screen::width = 720;
+    Screen::height = 1280;
+    SceneObject* window = panel("Window", canvas(), {360, 640}, {600, 800});
+    SceneObject* o = panel("Languages", &window->transform(), {0, 0}, {300, 60});
+    Dropdown* d = o->AddComponent<Dropdown>();
+    d->AddOptions({"English", "French", "Russian"});
+    SceneObject* later = panel("Row below", &window->transform(), {0, -90}, {600, 60}); // drawn after
+    later->AddComponent<Button>();
+    std::vector<int> seen;
+    d->onValueChanged.AddListener([&](int v) { seen.push_back(v); });
+    auto itemCentre = [&](int k) {
+        Transform* item = FindDeep(*canvas(), "Item " + std::to_string(k));
+        const Rect r = item->gameObject().GetComponent<RectTransform>()->screenRect();
+        return Vector2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    };
+
+    ASSERT_TRUE(EventSystem::Click({360, 640}));
+    ASSERT_TRUE(d->expanded());
+    EXPECT_TRUE(seen.empty()) << "opening the list changes nothing";
+    // Below the control, one row of its height each, over the row that lies there.
+    EXPECT_NEAR(itemCentre(0).y, 640 - 30 - 30, 0.01f);
+    EXPECT_NEAR(itemCentre(2).y, 640 - 30 - 150, 0.01f);
+    EXPECT_EQ(EventSystem::SelectableAt(itemCentre(1))->gameObject().name, "Item 1");
+    ASSERT_TRUE(EventSystem::Click(itemCentre(2)));
+    engine.Step(0.f);
+    EXPECT_EQ(seen, std::vector<int>{2});
+    EXPECT_FALSE(d->expanded());
+    EXPECT_EQ(FindDeep(*canvas(), "Dropdown List"), nullptr);
+    EXPECT_EQ(FindDeep(*canvas(), "Blocker"), nullptr);
+
+    // A press elsewhere closes it and reaches nothing below; so does closing the window.
+    EventSystem::Click({360, 640});
+    EXPECT_EQ(EventSystem::SelectableAt({50, 50})->gameObject().name, "Blocker");
+    EventSystem::Click({50, 50});
+    engine.Step(0.f);
+    EXPECT_FALSE(d->expanded());
+    d->Show();
+    window->SetActive(false);
+    engine.Step(0.f);
+    EXPECT_EQ(FindDeep(*canvas(), "Dropdown List"), nullptr);
+    EXPECT_EQ(seen, std::vector<int>{2});
+
+    // Near the bottom of the screen the list opens above the control.
+    window->SetActive(true);
+    window->transform().localPosition = Vector3(360, 100, 0);
+    d->Show();
+    EXPECT_NEAR(itemCentre(0).y, 100 + 30 + 150, 0.01f);
+    EXPECT_NEAR(itemCentre(2).y, 100 + 30 + 30, 0.01f);
 }
 
 TEST_F(UiTest, ValueControlsRaiseOnlyOnChangeAndNeverWithoutNotify) {
