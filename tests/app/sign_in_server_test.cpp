@@ -93,6 +93,15 @@ protected:
         seen += g.Do("log");
         return Has(seen, text);
     }
+    // Plays until the start-up load (login, any download, then the save file) has opened the
+    // location; the state then. Playing earlier would be undone by that load.
+    static std::string StartedUp(DrivenGame& g, std::string& log) {
+        return PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Data Was Loaded"); });
+    }
+    // Plays until the server has answered an upload of the game.
+    static void Uploaded(DrivenGame& g, std::string& log) {
+        PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    }
     static void Quit(DrivenGame& g) {
         g.Do("quit");
         EXPECT_EQ(g.Close(), 0);
@@ -146,10 +155,10 @@ TEST_F(GameAgainstServer, ANewPlayersFullSaveGoesToThePlayerTheLoginAnswered) {
     ASSERT_EQ(Login("someone-else").body, "1");
 
     DrivenGame g(Device("phone", Google("g-new")));
-    const std::string state = SignedInAs(g, 2);
-    EXPECT_EQ(JsonInt(state, "idPlayerGlobal"), 2) << state;
     std::string log;
-    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    const std::string state = StartedUp(g, log);
+    EXPECT_EQ(JsonInt(state, "idPlayerGlobal"), 2) << state;
+    Uploaded(g, log);
     EXPECT_TRUE(Has(log, R"(Load: ID not found\n)")) << log;
     g.Do("click ButtonShop");
     g.Do(kBuyGuppy);
@@ -176,7 +185,9 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
     std::string played;
     {
         DrivenGame a(Device("a", Google("g-5")));
-        SignedInAs(a, 1);
+        std::string log;
+        EXPECT_EQ(JsonInt(StartedUp(a, log), "idPlayerGlobal"), 1);
+        Uploaded(a, log); // the start-up save's upload, so the quit save's is the newest
         a.Do("click ButtonShop");
         a.Do(kBuyGuppy);
         a.Do("click EatButt");
@@ -199,13 +210,12 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
     }
     {
         DrivenGame used(Device("used", Google("g-5")));
-        SignedInAs(used, 1);
-        used.Do("wait 3");
-        const std::string s = used.Do("state");
+        std::string log;
+        const std::string s = StartedUp(used, log);
+        EXPECT_EQ(JsonInt(s, "idPlayerGlobal"), 1) << s;
         EXPECT_EQ(JsonInt(s, "nowFish"), 0) << s;
         EXPECT_EQ(JsonInt(s, "food"), 100) << s;
-        std::string log;
-        EXPECT_FALSE(Logged(used, log, "Load: ")) << "a device with a save asks for no copy: " << log;
+        EXPECT_FALSE(Has(log, "Load: ")) << "a device with a save asks for no copy: " << log;
         Quit(used);
     }
     EXPECT_FALSE(Has(Slurp(Data("used") / "LocalFileName"), "\"prefID\""))
@@ -216,9 +226,9 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
 // still signed in then); the guest's saves after it send nothing.
 TEST_F(GameAgainstServer, SigningOutInTheSettingsWindowKeepsTheProgressAndLaterSavesSendNothing) {
     DrivenGame g(Device("phone", Google("g-6")));
-    SignedInAs(g, 1);
     std::string log;
-    PlayUntil(g, [&](const std::string&) { return Logged(g, log, "Send (not reed): saved"); });
+    EXPECT_EQ(JsonInt(StartedUp(g, log), "idPlayerGlobal"), 1);
+    Uploaded(g, log);
     const long saves = Answered("save");
 
     g.Do("click ButtonShop");
@@ -246,7 +256,8 @@ TEST_F(GameAgainstServer, AFacebookAccountLinkedInTheSettingsWindowReachesTheSam
     std::vector<std::string> services = Google("g-7");
     services.insert(services.end(), {"fb.login=success", "fb.id=f-7"});
     DrivenGame g(Device("phone", services));
-    SignedInAs(g, 1);
+    std::string log;
+    EXPECT_EQ(JsonInt(StartedUp(g, log), "idPlayerGlobal"), 1);
     g.Do("click ButtonSettings");
     g.Do("click " + kWindow + "/ButtonLinkFacebook");
     const std::string s = g.Do("state");
