@@ -1,6 +1,8 @@
 #include "server/form.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace aqs {
@@ -13,24 +15,39 @@ int HexValue(char c) {
     return -1;
 }
 
+// Copies the runs between escapes in bulk, found with memchr: a save is tens of kilobytes,
+// and a per-character append was the largest cost of a save request.
 bool Decode(std::string_view in, std::string& out) {
-    out.clear();
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c == '%') {
-            if (i + 2 >= in.size()) return false;
-            int hi = HexValue(in[i + 1]);
-            int lo = HexValue(in[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        } else {
-            out.push_back(c);
+    out.resize(in.size());
+    char* w = out.data();
+    const char* p = in.data();
+    const char* const end = p + in.size();
+    auto next = [end](const char* from, char c) {
+        const void* f = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return f ? static_cast<const char*>(f) : end;
+    };
+    const char* pct = next(p, '%');
+    const char* plus = next(p, '+');
+    while (p < end) {
+        const char* stop = std::min(pct, plus);
+        std::memcpy(w, p, static_cast<std::size_t>(stop - p));
+        w += stop - p;
+        p = stop;
+        if (p == end) break;
+        if (*p == '+') {
+            *w++ = ' ';
+            plus = next(++p, '+');
+            continue;
         }
+        if (end - p < 3) return false;
+        const int hi = HexValue(p[1]), lo = HexValue(p[2]);
+        if (hi < 0 || lo < 0) return false;
+        *w++ = static_cast<char>(hi * 16 + lo);
+        p += 3;
+        pct = next(p, '%');
+        if (plus < p) plus = next(p, '+'); // an escaped byte is never a '+' of the form
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return true;
 }
 

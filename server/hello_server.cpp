@@ -60,7 +60,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: aq-hello-server PORT THREADS [REPLY_BYTES]\n";
+        std::cerr << "usage: aq-hello-server PORT|0 THREADS [REPLY_BYTES]\n";
         return 2;
     }
     auto port = static_cast<unsigned short>(std::atoi(argv[1]));
@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<net::io_context>> contexts;
     for (int i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
     tcp::acceptor acceptor(*contexts[0], tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    // Port 0 takes a free one; the caller reads which from this line.
+    std::cout << "port " << acceptor.local_endpoint().port() << std::endl;
     std::size_t next = 0;
     std::function<void()> accept = [&] {
         std::size_t i = next++ % contexts.size();

@@ -93,9 +93,11 @@ public:
         }
         sqlite3_busy_timeout(db_, 10000);
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
-        // The page size only takes effect while the file is new: a 50 KB save then fills 4 pages
-        // instead of 13, and every page is a frame and a write in the log.
-        Exec("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
+        // The page size only takes effect while the file is new. Every page a commit touches is
+        // written whole to the log before the sync, and a game's save (about 1 KB) touches
+        // some eight pages: at 4 KB that is a quarter of the bytes 16 KB pages write, which is
+        // what a save in sequence waits for (16 KB pages only help 50 KB saves in large batches).
+        Exec("PRAGMA page_size=4096; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
              "foreign_keys=ON;");
         // Saves are 50 KB overflow chains: reading them through a map and a larger page cache
         // spares a system call per page.
