@@ -103,10 +103,12 @@ function request()
   return reqs[(n % #reqs) + 1]
 end
 LUA
-cat >"$work/save.lua" <<LUA
+# save_lua FILE TEXT: a script saving the form-encoded Lua expression TEXT for each player in turn.
+save_lua() {
+  cat >"$1" <<LUA
 dofile("$work/common.lua")
 read_lines("$work/tokens.txt")
-local text = string.rep("a", 51200)
+local text = $2
 local reqs = {}
 for i, l in ipairs(lines) do
   local p, t = l:match("(%S+) (%S+)")
@@ -119,6 +121,8 @@ function request()
   return reqs[(n % #reqs) + 1]
 end
 LUA
+}
+save_lua "$work/save.lua" 'string.rep("a", 51200)'
 cat >"$work/login.lua" <<LUA
 dofile("$work/common.lua")
 read_lines("$work/logins.txt")
@@ -175,24 +179,7 @@ else
   head -c 1024 /dev/zero | tr '\0' 'a' >"$game_save"
 fi
 game_save_bytes=$(wc -c <"$game_save")
-cat >"$work/save-game.lua" <<LUA
-dofile("$work/common.lua")
-read_lines("$work/tokens.txt")
-local f = io.open("$game_save", "rb")
-local text = f:read("*a"):gsub("[^%w%-_%.~]", function(c) return string.format("%%%02X", string.byte(c)) end)
-f:close()
-local reqs = {}
-for i, l in ipairs(lines) do
-  local p, t = l:match("(%S+) (%S+)")
-  reqs[i] = wrk.format("POST", "/velmora/save/",
-    {["Authorization"] = "Bearer " .. t, ["Content-Type"] = "application/x-www-form-urlencoded"},
-    "data=" .. text .. "&user_id=" .. p)
-end
-function request()
-  n = n + 1
-  return reqs[(n % #reqs) + 1]
-end
-LUA
+save_lua "$work/save-game.lua" "(io.open(\"$game_save\", \"rb\"):read(\"*a\"):gsub(\"[^%w%-_%.~]\", function(c) return string.format(\"%%%02X\", string.byte(c)) end))"
 sequential_game=$(run "server-save-sequential-game" "$port" save-game.lua 1 1)
 declare -A result ceiling
 for scenario in load login save; do

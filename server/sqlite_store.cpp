@@ -95,9 +95,10 @@ public:
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
         // The page size only takes effect while the file is new. Every page a commit touches is
         // written whole to the log before the sync, and a game's save (about 1 KB) touches
-        // some eight pages: at 4 KB that is a quarter of the bytes 16 KB pages write, which is
-        // what a save in sequence waits for (16 KB pages only help 50 KB saves in large batches).
-        Exec("PRAGMA page_size=4096; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
+        // some eight pages: 8 KB pages write half of what 16 KB ones do, which is what a save
+        // in sequence waits for; 16 KB pages only help 50 KB saves committed in large batches
+        // (fewer frames for the one writer), and 4 KB ones help neither.
+        Exec("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
              "foreign_keys=ON;");
         // Saves are 50 KB overflow chains: reading them through a map and a larger page cache
         // spares a system call per page.
@@ -105,6 +106,10 @@ public:
         // Each save in a batch runs under a savepoint; its undo journal stays in memory rather
         // than in a temporary file per transaction.
         Exec("PRAGMA temp_store=MEMORY;");
+        // The system library overwrites every freed page with zeros by default, so pruning a
+        // 50 KB save wrote its 13 pages a second time. FAST still clears deleted rows inside
+        // pages a commit writes anyway, but writes no page for it.
+        Exec("PRAGMA secure_delete=FAST;");
     }
     ~SqliteDb() override {
         stmts_.clear();
