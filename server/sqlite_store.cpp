@@ -97,7 +97,7 @@ public:
         // written whole to the log before the sync, and a game's save (about 1 KB) touches
         // some eight pages: 8 KB pages write half of what 16 KB ones do, which is what a save
         // in sequence waits for; 16 KB pages only help 50 KB saves committed in large batches
-        // (fewer frames for the one writer), and 4 KB ones help neither.
+        // (fewer frames for the one writer); 4 KB ones measured no better than 8 KB.
         Exec("PRAGMA page_size=8192; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
              "foreign_keys=ON;");
         // Saves are 50 KB overflow chains: reading them through a map and a larger page cache
