@@ -254,8 +254,9 @@ Routine SettingWindow::SendNotReed(std::string json) {
     HttpHeaders auth;
     if (!SaveLoadManager::sessionToken.empty())
         auth.emplace_back("Authorization", "Bearer " + SaveLoadManager::sessionToken);
-    HttpRequestPtr r = Http::Post(SaveLoadManager::ServerBase() + SaveLoadManager::urlSave,
-                                  HttpForm{}.Add("data", json).Add("id", idTest), auth);
+    HttpRequestPtr r =
+        Http::Post(SaveLoadManager::ServerBase() + SaveLoadManager::urlSave,
+                   HttpForm{}.Add("data", json).Add("id", idTest), auth, SaveLoadManager::kUploadQueue);
     co_await WaitFor(r);
     // A failed request is not an answer: it is logged as a failure, never as the server's text.
     if (r->ok())

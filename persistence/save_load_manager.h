@@ -37,6 +37,9 @@ public:
     bool guestNotSend = true;
     static inline int locationKl = 3;
     static inline const std::string urlSave = "/velmora/save/";
+    // The HTTP queue every save upload goes through, so uploads reach the server in the
+    // order the saves were made.
+    static inline const std::string kUploadQueue = "save upload";
     static inline const std::string urlLoad = "/velmora/loadSave.php";
     static inline const std::string urlLogin = "/velmora/login/";
     std::string idTestGP = "InQuarn";

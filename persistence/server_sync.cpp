@@ -128,8 +128,9 @@ void SaveLoadManager::Send(const std::string& json) {
 }
 
 Routine SaveLoadManager::SendNotReed(std::string json) {
-    HttpRequestPtr r = Http::Post(ServerBase() + urlSave,
-                                  Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)), Bearer());
+    HttpRequestPtr r =
+        Http::Post(ServerBase() + urlSave, Ids(HttpForm{}.Add("data", json).Add("user_id", idPlayerGlobal)),
+                   Bearer(), kUploadQueue);
     co_await WaitFor(r);
     if (r->ok())
         Log::Info("Send (not reed): " + r->text());

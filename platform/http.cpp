@@ -5,9 +5,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -88,9 +90,25 @@ struct HttpClient::Impl {
         std::string form; // kept alive while curl reads it
         float timeout = 0;
         bool tooLarge = false;
+        bool started = false; // handed to the multi handle (a queued one waits its turn)
+        std::string queue;
     };
     CURLM* multi = nullptr;
     std::map<CURL*, Transfer> transfers;
+    std::map<std::string, std::deque<CURL*>> queues; // front: the one in flight
+
+    // Hands the transfer to curl; false (and the request failed, the transfer dropped) when
+    // curl refuses it.
+    bool Start(CURL* easy) {
+        auto it = transfers.find(easy);
+        if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+            it->second.started = true;
+            return true;
+        }
+        Fail(*it->second.request, "the HTTP client could not queue the transfer");
+        Drop(it);
+        return false;
+    }
 
     static size_t OnBody(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -156,11 +174,26 @@ struct HttpClient::Impl {
         Drop(it);
     }
 
+    // Ends a transfer; the next of its queue, if any, starts.
     void Drop(std::map<CURL*, Transfer>::iterator it) {
-        curl_multi_remove_handle(multi, it->first);
-        curl_easy_cleanup(it->first);
+        CURL* easy = it->first;
+        if (it->second.started) curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
         curl_slist_free_all(it->second.headers);
+        const std::string queue = std::move(it->second.queue);
+        const bool started = it->second.started;
         transfers.erase(it);
+        if (queue.empty()) return;
+        auto q = queues.find(queue);
+        if (q == queues.end()) return;
+        std::deque<CURL*>& line = q->second;
+        line.erase(std::find(line.begin(), line.end(), easy));
+        if (line.empty()) {
+            queues.erase(q);
+            return;
+        }
+        // A waiting one dropped (cancelled) leaves the one in flight alone.
+        if (started) Start(line.front());
     }
 
     static std::string fmtSeconds(float s) {
@@ -184,7 +217,8 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(impl_->multi);
 }
 
-HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers) {
+HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers,
+                                const std::string& queue) {
     auto request = std::make_shared<HttpRequest>();
     request->url_ = url;
     for (const auto& [name, value] : headers)
@@ -218,12 +252,13 @@ HttpRequestPtr HttpClient::Post(const std::string& url, const HttpForm& form, co
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     if (timeout_ > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(timeout_ * 1000.f)));
-    if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
-        Impl::Fail(*request, "the HTTP client could not queue the transfer");
-        curl_slist_free_all(t.headers);
-        impl_->transfers.erase(easy);
-        curl_easy_cleanup(easy);
+    if (!queue.empty()) {
+        t.queue = queue;
+        std::deque<CURL*>& line = impl_->queues[queue];
+        line.push_back(easy);
+        if (line.size() > 1) return request; // starts when the one before it ends
     }
+    impl_->Start(easy);
     return request;
 }
 
@@ -254,8 +289,9 @@ int HttpClient::pending() const {
     return static_cast<int>(impl_->transfers.size());
 }
 
-HttpRequestPtr Http::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers) {
-    return Engine::current().http().Post(url, form, headers);
+HttpRequestPtr Http::Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers,
+                          const std::string& queue) {
+    return Engine::current().http().Post(url, form, headers, queue);
 }
 
 detail::WaitAwaiter WaitFor(HttpRequestPtr request) {

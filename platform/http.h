@@ -70,8 +70,12 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // `headers`: extra request headers as name-value pairs; a name or value with a line break
-    // or other control character fails the request instead of being sent.
-    HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {});
+    // or other control character fails the request instead of being sent. Requests given the
+    // same non-empty `queue` go out one at a time in the order posted, each once the one
+    // before it has ended (its time limit counts from then): uploads of whole saves then
+    // reach the server in the order they were made, so an older one never lands last.
+    HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {},
+                        const std::string& queue = {});
     // One non-blocking step of every transfer; the engine calls it once per frame.
     void Poll();
     // Blocks until no request is pending or `seconds` of real time have passed; for the end of
@@ -92,7 +96,8 @@ private:
 
 // What game code calls: the current engine's client.
 namespace Http {
-HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {});
+HttpRequestPtr Post(const std::string& url, const HttpForm& form, const HttpHeaders& headers = {},
+                    const std::string& queue = {});
 }
 
 // co_await WaitFor(request): resumes in the frame in which the request ended.

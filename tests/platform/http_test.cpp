@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace aq::test {
 namespace {
@@ -155,6 +158,50 @@ TEST_F(HttpTest, ARoutineResumesInTheFrameItsRequestEnds) {
     ASSERT_TRUE(StepUntil(engine, [&] { return !a->got.empty(); }));
     EXPECT_EQ(a->got, "42");
     EXPECT_EQ(a->frame, engine.frameCount());
+}
+
+TEST_F(HttpTest, RequestsOfOneQueueGoOutOneAtATimeInTheOrderPosted) {
+    std::mutex m;
+    std::vector<std::string> events;
+    srv.server.Post("/up", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string n = req.get_param_value("n");
+        {
+            std::lock_guard l(m);
+            events.push_back("start " + n);
+        }
+        if (n == "1") std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        {
+            std::lock_guard l(m);
+            events.push_back("end " + n);
+        }
+        res.set_content(n, "text/plain");
+    });
+    srv.server.Post("/fail", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    srv.Start();
+    engine.http().setTimeoutSeconds(10.f);
+    auto post = [&](const std::string& path, const char* n, const std::string& queue) {
+        return Http::Post(srv.url() + path, HttpForm{}.Add("n", n), {}, queue);
+    };
+    // A failed one does not hold the queue up; another queue and unqueued requests run beside.
+    const HttpRequestPtr r[] = {post("/up", "1", "q"), post("/fail", "f", "q"), post("/up", "2", "q"),
+                                post("/up", "3", "q"), post("/up", "x", "other")};
+    ASSERT_TRUE(StepUntil(engine, [&] { return r[3]->isDone() && r[4]->isDone(); }));
+    EXPECT_TRUE(r[0]->ok() && r[2]->ok() && r[3]->ok() && r[4]->ok());
+    EXPECT_EQ(r[1]->error(), "HTTP status 500");
+    std::vector<std::string> queued;
+    for (const std::string& e : events)
+        if (e.back() != 'x') queued.push_back(e);
+    EXPECT_EQ(queued, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3"}));
+    EXPECT_LT(std::find(events.begin(), events.end(), "end x"),
+              std::find(events.begin(), events.end(), "end 1"))
+        << "another queue waited for this one";
+
+    // The end of a run sends what still waits in a queue, in order.
+    events.clear();
+    const HttpRequestPtr a = post("/up", "1", "q"), b = post("/up", "2", "q");
+    engine.http().Finish(5.f);
+    EXPECT_TRUE(a->ok() && b->ok());
+    EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2"}));
 }
 
 TEST_F(HttpTest, FinishDrainsPendingUploadsAndCancelsTheRest) {
