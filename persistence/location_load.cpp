@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "records/sign_in_state.h"
 
 #include <string>
 
@@ -12,7 +13,9 @@ namespace aq {
 
 void SaveLoadManager::StartUpCheck() {
     if (!loadOnStart || strt) return;
-    StartCoroutine(LoadStartEn(Files::Exists(fullPath()), true));
+    // A device whose own save may be older than the server's asks for the server's copy.
+    const bool unchecked = serverCopyUnchecked() && SignInState::signedIn();
+    StartCoroutine(LoadStartEn(Files::Exists(fullPath()) && !unchecked, true));
     strt = true;
 }
 

@@ -40,6 +40,12 @@ public:
     // The HTTP queue every save upload goes through, so uploads reach the server in the
     // order the saves were made.
     static inline const std::string kUploadQueue = "save upload";
+    // Stored setting, 1 on a device whose signed-in first start got no answer from the server
+    // about its copy: the save the device made since is not known to be the player's newest,
+    // so it is not uploaded, and the next start that reaches the server looks at its copy
+    // again (the server's copy is then opened, the device's own kept beside it).
+    static inline const std::string kServerCopyUnchecked = "ServerCopyUnchecked";
+    static bool serverCopyUnchecked();
     static inline const std::string urlLoad = "/velmora/loadSave.php";
     static inline const std::string urlLogin = "/velmora/login/";
     std::string idTestGP = "InQuarn";
@@ -124,6 +130,8 @@ private:
     bool pathUsable(const char* what) const;
     void StartUpCheck();
     Routine Login(bool linking);
+    bool KeepDeviceSaveAside();
+    bool EndUncheckedStart();
     void HotKeys();
 
     Ref<GameManager> _managerG;

@@ -18,6 +18,8 @@
 #include "records/sl_data_json.h"
 
 #include <charconv>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -119,7 +121,15 @@ Routine SaveLoadManager::Login(bool linking) {
     Settings::SetInt("GlobalID", *id);
 }
 
+bool SaveLoadManager::serverCopyUnchecked() {
+    return Settings::GetInt(kServerCopyUnchecked, 0) == 1;
+}
+
 void SaveLoadManager::Send(const std::string& json) {
+    if (serverCopyUnchecked()) {
+        Log::Warning("Send withheld: this device has not yet seen the server's copy of the player's save");
+        return;
+    }
     if (SignInState::signedIn() || !guestNotSend) {
         StartCoroutine(SendNotReed(json));
         return;
@@ -139,7 +149,7 @@ Routine SaveLoadManager::SendNotReed(std::string json) {
 }
 
 Routine SaveLoadManager::GetFromServer() {
-    bool usable = false;
+    bool usable = false, answered = false;
     if (SignInState::registry == RegistryTipe::Guest && guestNotSend) {
         Log::Info("Гость не получает информацию с сервера");
     } else {
@@ -148,16 +158,22 @@ Routine SaveLoadManager::GetFromServer() {
         co_await WaitFor(r);
         if (!r->ok()) {
             // Not an answer: neither "nothing stored" (which would upload this device's state
-            // over the server's copy) nor a record.
+            // over the server's copy) nor a record. A fresh device then starts a game of its
+            // own, which must not later pass for the player's newest progress.
             Log::Error("Load failed: " + r->error() + "; the save file is left as it was");
+            if (SignInState::signedIn() && !Files::Exists(fullPath()))
+                Settings::SetInt(kServerCopyUnchecked, 1);
             co_return;
         }
+        answered = true;
         const std::string& text = r->text();
         Log::Info("Load: " + text);
         usable = text != "ID not found\n" && text != "ID not set";
         if (usable) {
-            if (Files::Exists(fullPath())) co_return; // the device's own save wins
+            const bool unchecked = serverCopyUnchecked();
+            if (Files::Exists(fullPath()) && !unchecked) co_return; // the device's own save wins
             if (text.empty()) {
+                if (EndUncheckedStart()) co_return;
                 SaveGameValues();
                 co_return;
             }
@@ -167,6 +183,7 @@ Routine SaveLoadManager::GetFromServer() {
                 co_return;
             }
             if (!pathUsable("GetFromServer")) co_return;
+            if (unchecked && Files::Exists(fullPath()) && !KeepDeviceSaveAside()) co_return;
             // An enciphered save folder gets the copy enciphered too, or the next load would
             // read it as a damaged file.
             if (encrypt) {
@@ -177,14 +194,43 @@ Routine SaveLoadManager::GetFromServer() {
             } else if (!Files::WriteAllText(fullPath(), text)) {
                 co_return;
             }
+            Settings::DeleteKey(kServerCopyUnchecked);
             co_await NextFrame();
             co_return;
         }
     }
+    if (answered && EndUncheckedStart()) co_return;
     // Nothing usable on the server: this device's state becomes the save (and, when sends are
     // on, the server's first copy). No empty placeholder file is made first: the save writes
     // the whole file in one durable replace, and an empty file would only read as damaged.
     SaveGameValues();
+}
+
+// The server holds nothing this device's save could go over: the flag goes, and when the
+// device has a save of its own (true) the load that follows opens it; saving now would write
+// the state of before that load over it.
+bool SaveLoadManager::EndUncheckedStart() {
+    if (!serverCopyUnchecked()) return false;
+    Settings::DeleteKey(kServerCopyUnchecked);
+    return Files::Exists(fullPath());
+}
+
+// The device's save from a start that never saw the server's copy, kept under a name of its
+// own before the server's copy replaces it: whichever is the progress the player wants,
+// neither is lost.
+bool SaveLoadManager::KeepDeviceSaveAside() {
+    namespace fs = std::filesystem;
+    const std::string aside = fullPath() + ".offline-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    fs::copy_file(fullPath(), aside, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        Log::Error("Load: this device's own save could not be kept as " + aside + " (" + ec.message() +
+                   "); the server's copy is not written");
+        return false;
+    }
+    Log::Warning("Load: this device played without the server's copy; its own save is kept as " + aside +
+                 " and the server's copy is opened");
+    return true;
 }
 
 } // namespace aq

@@ -222,6 +222,41 @@ TEST_F(GameAgainstServer, OnlyAFreshDeviceOpensWithTheServersCopy) {
         << "A's fish reached the used device";
 }
 
+// A signed-in first start that cannot reach the server plays a game of its own; its saves
+// neither go over the player's copy nor keep it from the device at the next start.
+TEST_F(GameAgainstServer, AFreshDeviceThatStartsOfflineOpensTheServersCopyNextTime) {
+    {
+        DrivenGame a(Device("a", Google("g-7")));
+        std::string log;
+        StartedUp(a, log);
+        Uploaded(a, log);
+        a.Do("click ButtonShop");
+        a.Do(kBuyGuppy);
+        Quit(a);
+    }
+    {
+        std::vector<std::string> flags = Device("phone", Google("g-7"));
+        for (size_t i = 0; i + 1 < flags.size(); ++i)
+            if (flags[i] == "--server") flags[i + 1] = "http://127.0.0.1:1"; // nothing listens there
+        DrivenGame offline(flags);
+        std::string log;
+        EXPECT_EQ(JsonInt(StartedUp(offline, log), "nowFish"), 0);
+        offline.Do("wait 2");
+        Quit(offline);
+    }
+    ASSERT_TRUE(fs::exists(Data("phone") / "LocalFileName"));
+    EXPECT_TRUE(Has(ServerCopy("g-7"), "\"prefID\"")) << "the offline game went over A's fish";
+
+    DrivenGame phone(Device("phone", Google("g-7")));
+    const std::string s = PlayUntil(phone, [](const std::string& s) { return JsonInt(s, "nowFish") == 1; });
+    EXPECT_EQ(JsonInt(s, "nowFish"), 1) << "the next start did not open the server's copy: " << s;
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(Data("phone")))
+        aside += e.path().filename().string().rfind("LocalFileName.offline-", 0) == 0;
+    EXPECT_EQ(aside, 1) << "the device's own game was not kept";
+    Quit(phone);
+}
+
 // Signing out saves what was played since the last save (and uploads it, as the player is
 // still signed in then); the guest's saves after it send nothing.
 TEST_F(GameAgainstServer, SigningOutInTheSettingsWindowKeepsTheProgressAndLaterSavesSendNothing) {

@@ -134,10 +134,14 @@ protected:
     }
     // Back to a device that never ran the game: no save file, no component left over.
     void FreshDevice() {
-        ResetRunState();
+        NextRun();
         std::error_code ec;
         fs::remove(savePath(), ec);
         fs::remove(SaveManager::BackupPath(savePath().string()), ec);
+    }
+    // The next start of the app on this device: its files and stored settings stay.
+    void NextRun() {
+        ResetRunState();
         if (SaveLoadManager* old = slm()) DestroyImmediate(&old->gameObject());
     }
     ~FlowTest() override {

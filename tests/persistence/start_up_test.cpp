@@ -142,6 +142,57 @@ TEST_F(FlowTest, AnEncipheredSaveFolderGetsTheServersCopyEnciphered) {
     EXPECT_FALSE(fs::exists(SaveManager::BackupPath(savePath().string())));
 }
 
+// A signed-in first start that cannot reach the server plays a game of its own; the save it
+// makes must neither go over the player's copy on the server nor hide it at the next start.
+TEST_F(FlowTest, AnOfflineFirstStartNeitherOverwritesNorHidesTheServersCopy) {
+    struct Case {
+        const char* what;
+        Answer load;
+        int money;      // what the next start opens
+        bool keptAside; // the device's own save is kept beside the server's copy
+    } cases[] = {
+        {"the server holds the player's progress", {200, *ToJson(Progress(777))}, 777, true},
+        {"the server holds nothing", {200, "ID not found\n"}, 555, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshDevice();
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".offline-") != std::string::npos) fs::remove(e.path());
+        SaveLoadManager::serverAddress = LoopbackServer::DeadUrl();
+        StartGame(RegistryTipe::Google);
+        EXPECT_EQ(Settings::GetInt(SaveLoadManager::kServerCopyUnchecked), 1);
+        GameManager::money = 555;
+        Log::Clear();
+        slm()->SaveGameValues();
+        EXPECT_TRUE(Log::Contains("Send withheld")) << "the offline game's save went out";
+
+        NextRun();
+        SaveLoadManager::serverAddress = server.url();
+        server.Set(kLogin, {200, "42"});
+        server.Set(kLoad, c.load);
+        const size_t saves = server.requests(kSave).size();
+        StartGame(RegistryTipe::Google);
+        Settle();
+
+        EXPECT_EQ(GameManager::money, c.money);
+        EXPECT_FALSE(Settings::HasKey(SaveLoadManager::kServerCopyUnchecked));
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".offline-") != std::string::npos) {
+                ++aside;
+                std::ifstream in(e.path());
+                const std::string kept((std::istreambuf_iterator<char>(in)), {});
+                EXPECT_NE(kept.find("555"), std::string::npos) << "not the device's own save: " << kept;
+            }
+        EXPECT_EQ(aside, c.keptAside ? 1 : 0);
+        // From now on this device's saves are the player's newest and go out again.
+        slm()->SaveGameValues();
+        Settle();
+        EXPECT_GT(server.requests(kSave).size(), saves);
+    }
+}
+
 TEST_F(FlowTest, ADeviceWithASaveFileNeverTakesTheServersCopy) {
     WriteSave(Progress(300));
     server.Set(kLogin, {200, "42"});
