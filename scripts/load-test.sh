@@ -88,19 +88,20 @@ end
 function init(args)
   n = math.random(1, 1000)
 end
+-- each script fills reqs, one prepared request per player (or login) in turn
+reqs = {}
+function request()
+  n = n + 1
+  return reqs[(n % #reqs) + 1]
+end
 LUA
 cat >"$work/load.lua" <<LUA
 dofile("$work/common.lua")
 read_lines("$work/tokens.txt")
-local reqs = {}
 for i, l in ipairs(lines) do
   local p, t = l:match("(%S+) (%S+)")
   reqs[i] = wrk.format("POST", "/velmora/loadSave.php",
     {["Authorization"] = "Bearer " .. t, ["Content-Type"] = "application/x-www-form-urlencoded"}, "user_id=" .. p)
-end
-function request()
-  n = n + 1
-  return reqs[(n % #reqs) + 1]
 end
 LUA
 # save_lua FILE TEXT: a script saving the form-encoded Lua expression TEXT for each player in turn.
@@ -109,16 +110,11 @@ save_lua() {
 dofile("$work/common.lua")
 read_lines("$work/tokens.txt")
 local text = $2
-local reqs = {}
 for i, l in ipairs(lines) do
   local p, t = l:match("(%S+) (%S+)")
   reqs[i] = wrk.format("POST", "/velmora/save/",
     {["Authorization"] = "Bearer " .. t, ["Content-Type"] = "application/x-www-form-urlencoded"},
     "data=" .. text .. "&user_id=" .. p)
-end
-function request()
-  n = n + 1
-  return reqs[(n % #reqs) + 1]
 end
 LUA
 }
@@ -126,13 +122,8 @@ save_lua "$work/save.lua" 'string.rep("a", 51200)'
 cat >"$work/login.lua" <<LUA
 dofile("$work/common.lua")
 read_lines("$work/logins.txt")
-local reqs = {}
 for i, l in ipairs(lines) do
   reqs[i] = wrk.format("POST", "/velmora/login/", {["Content-Type"] = "application/x-www-form-urlencoded"}, l)
-end
-function request()
-  n = n + 1
-  return reqs[(n % #reqs) + 1]
 end
 LUA
 
