@@ -251,12 +251,9 @@ void SettingWindow::Send(const std::string& json) {
 
 Routine SettingWindow::SendNotReed(std::string json) {
     // The server stores a save only for the session of a login, whichever form it comes in.
-    HttpHeaders auth;
-    if (!SaveLoadManager::sessionToken.empty())
-        auth.emplace_back("Authorization", "Bearer " + SaveLoadManager::sessionToken);
-    HttpRequestPtr r =
-        Http::Post(SaveLoadManager::ServerBase() + SaveLoadManager::urlSave,
-                   HttpForm{}.Add("data", json).Add("id", idTest), auth, SaveLoadManager::kUploadQueue);
+    HttpRequestPtr r = Http::Post(SaveLoadManager::ServerBase() + SaveLoadManager::urlSave,
+                                  HttpForm{}.Add("data", json).Add("id", idTest), SaveLoadManager::Bearer(),
+                                  SaveLoadManager::kUploadQueue);
     co_await WaitFor(r);
     // A failed request is not an answer: it is logged as a failure, never as the server's text.
     if (r->ok())

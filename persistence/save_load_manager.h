@@ -8,6 +8,7 @@
 // (location_load.cpp).
 #include "persistence/save_manager.h"
 #include "platform/context.h"
+#include "platform/http.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "records/sl_data.h"
@@ -71,6 +72,8 @@ public:
                                             idPlayerGlobal, assertionGP,  assertionFB, assertionGC,
                                             sessionToken,   serverAddress};
     static std::string ServerBase();
+    // The run's session as the request header save and load carry (none before a login).
+    static HttpHeaders Bearer();
 
     // ---- properties
     GameManager* managerG();

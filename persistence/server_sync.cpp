@@ -74,12 +74,12 @@ bool TokenShaped(std::string_view t) {
     return true;
 }
 
-HttpHeaders Bearer() {
-    if (SaveLoadManager::sessionToken.empty()) return {};
-    return {{"Authorization", "Bearer " + SaveLoadManager::sessionToken}};
-}
-
 } // namespace
+
+HttpHeaders SaveLoadManager::Bearer() {
+    if (sessionToken.empty()) return {};
+    return {{"Authorization", "Bearer " + sessionToken}};
+}
 
 Routine SaveLoadManager::GetLoginFromServer() {
     return Login(false);
