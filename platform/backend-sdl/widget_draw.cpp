@@ -331,8 +331,16 @@ void DrawRichLine(const Ctx& x, const RichText& r, size_t begin, size_t end, flo
         while (j < end && r.colorIndex[j] == ci) ++j;
         Color col = base;
         if (ci >= 0) col = l.disabled ? base : Mul(r.colors[static_cast<size_t>(ci)], l.tint);
-        x.dl.AddText(&x.font, size, {at.x + off, at.y + off}, Col({0.f, 0.05f, 0.12f, 0.7f * col.a}, l.alpha),
-                     s + i, s + j);
+        // Dark text (markup may ask for black) would vanish on our dark panels: it gets a
+        // light halo instead of the dark drop shadow.
+        if (0.299f * col.r + 0.587f * col.g + 0.114f * col.b < 0.35f) {
+            const ImU32 halo = Col({0.92f, 0.96f, 1.f, 0.85f * col.a}, l.alpha);
+            for (ImVec2 d : {ImVec2(-off, 0), ImVec2(off, 0), ImVec2(0, -off), ImVec2(0, off)})
+                x.dl.AddText(&x.font, size, {at.x + d.x, at.y + d.y}, halo, s + i, s + j);
+        } else {
+            x.dl.AddText(&x.font, size, {at.x + off, at.y + off},
+                         Col({0.f, 0.05f, 0.12f, 0.7f * col.a}, l.alpha), s + i, s + j);
+        }
         x.dl.AddText(&x.font, size, at, Col(col, l.alpha), s + i, s + j);
         at.x += x.font.CalcTextSizeA(size, 1e9f, 0.f, s + i, s + j).x;
         i = j;
