@@ -270,7 +270,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // The parser's own codes (105, 109, ...) say nothing to an operator's scripts; every bad
+        // setting is 2, as a bad key file or address is. --help stays 0.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (*history) return History(db, player);
     if (*restore) return Restore(db, player, version, depth);

@@ -357,14 +357,15 @@ TEST(ServerCommandLine, BadSettingsEndWithAClearErrorAndNonZeroExit) {
         std::vector<std::string> args;
         std::vector<std::string> env;
         const char* message;
+        int code; // the documented exit codes: 2 settings, 3 database
     } cases[] = {
-        {{"--no-such-flag"}, {}, "no-such-flag"},
-        {{"--threads", "many"}, {}, "threads"},
-        {{}, {"AQUARIUM_THREADS=many"}, "threads"},
-        {{"--listen", "nowhere"}, {}, "--listen"},
-        {{"--gp-key", dir.path() + "/missing.public"}, {}, "missing.public"},
-        {{"--db", "host=127.0.0.1 port=1 dbname=x connect_timeout=2"}, {}, "cannot connect"},
-        {{"--db", dir.path() + "/no/such/folder/x.db"}, {}, "cannot open"},
+        {{"--no-such-flag"}, {}, "no-such-flag", 2},
+        {{"--threads", "many"}, {}, "threads", 2},
+        {{}, {"AQUARIUM_THREADS=many"}, "threads", 2},
+        {{"--listen", "nowhere"}, {}, "--listen", 2},
+        {{"--gp-key", dir.path() + "/missing.public"}, {}, "missing.public", 2},
+        {{"--db", "host=127.0.0.1 port=1 dbname=x connect_timeout=2"}, {}, "cannot connect", 3},
+        {{"--db", dir.path() + "/no/such/folder/x.db"}, {}, "cannot open", 3},
     };
     for (const Case& c : cases) {
         auto args = c.args;
@@ -372,7 +373,8 @@ TEST(ServerCommandLine, BadSettingsEndWithAClearErrorAndNonZeroExit) {
         if (std::find(args.begin(), args.end(), "--db") == args.end())
             args.insert(args.end(), {"--db", dir.path() + "/ok.db"});
         ExitStatus s = RunServerCommand(args, &out, c.env);
-        EXPECT_TRUE(s.exited && s.code != 0) << args[0];
+        EXPECT_TRUE(s.exited) << args[0];
+        EXPECT_EQ(s.code, c.code) << args[0] << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
 }
@@ -381,7 +383,8 @@ TEST_F(ServerTest, PortInUseEndsWithAClearError) {
     std::string out;
     ExitStatus s = RunServerCommand(
         {"--db", dir.path() + "/other.db", "--listen", "127.0.0.1:" + std::to_string(server->port())}, &out);
-    EXPECT_TRUE(s.exited && s.code != 0);
+    EXPECT_TRUE(s.exited);
+    EXPECT_EQ(s.code, 4);
     EXPECT_NE(out.find("cannot listen"), std::string::npos) << out;
 }
 
