@@ -8,7 +8,7 @@
 #include "app/json_text.h"
 #include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
-#include "interface/input_manager.h"
+#include "interface/interface_manager.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -441,7 +441,10 @@ AutomationDriver::Reply AutomationDriver::key(const std::vector<std::string>& a)
     if (a.size() != 1) return Reply::Fail("usage: key NAME");
     auto k = KeyFromName(a[0]);
     if (!k) return Reply::Fail("key: unknown key '" + a[0] + "'");
-    engine_.input().releaseKey(*k);
+    if (host_.pressKey)
+        host_.pressKey(*k);
+    else
+        engine_.input().releaseKey(*k);
     frames(1);
     return Reply();
 }
@@ -536,8 +539,9 @@ AutomationDriver::Reply AutomationDriver::state(const std::vector<std::string>& 
     }
     objs.EndArray();
     r.add("objects", objs.str());
-    InputManager* in = InputManager::_single.get();
-    AquaObject* sel = in ? in->selectNow.get() : nullptr;
+    // The interface's own selection: the input keeps a copy that outlives the panel's closing.
+    InterfaceManager* im = InterfaceManager::_single.get();
+    AquaObject* sel = im ? im->selectNow.get() : nullptr;
     r.add("selection", sel ? Quoted(PathOf(sel->gameObject())) : "null");
     json::Writer scenes;
     scenes.BeginArray();

@@ -2,6 +2,8 @@
 // The automation driver: one command a line in, exactly one line of JSON out. QA scripts and
 // our end-to-end tests play the game through it as a player would, with a fixed frame time
 // and a seed, so a script replays exactly. The protocol is in docs/automation.md.
+#include "platform/input.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ public:
         // Extra members of the `state` answer (keys and values already as JSON text, each
         // "\"key\":value"), for the layers the driver does not know.
         std::function<void(std::vector<std::string>& members)> extraState;
+        // A key pressed and released before the next frame, as the host's keyboard gives it
+        // (the window also acts on Esc itself); empty: the key is only released.
+        std::function<void(KeyCode key)> pressKey;
         // The fixed frame time, for `wait`.
         float dt = 1.f / 60.f;
     };

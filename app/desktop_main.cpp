@@ -4,6 +4,7 @@
 #include "app/automation_port.h"
 #include "app/headless_demo.h"
 #include "app/sign_in_setup.h"
+#include "app/tutorial_state.h"
 
 #include "content/catalogue.h"
 #include "content/game_scenes.h"
@@ -248,7 +249,11 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
         }
         AutomationDriver::Host host;
         host.dt = o.dt;
-        host.extraState = SignInStateMembers;
+        host.extraState = [&engine](std::vector<std::string>& members) {
+            TutorialStateMembers(engine, members);
+            SignInStateMembers(members);
+        };
+        host.pressKey = [&](KeyCode k) { window->PressKey(k); };
         host.stepFrame = [&] { pass(false); };
         host.screenshot = [&](const std::string& file, std::string& why) {
             return window->Screenshot(file, &why);

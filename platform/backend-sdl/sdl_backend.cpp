@@ -108,6 +108,7 @@ struct SdlBackend::Impl {
 
     std::deque<MouseEvent> mouse; // waiting mouse presses, releases and moves
     bool mouseDown = false;
+    bool mouseTouch = false; // finger 0 is the left button's, from its press to its release
     Vector2 mouseAt{0.f};
     std::map<SDL_FingerID, int> fingers; // SDL's finger ids to ours
     Uint64 lastCounter = 0;
@@ -245,20 +246,28 @@ struct SdlBackend::Impl {
     }
 
     // Mouse: one press or release per frame, so a quick click still gives a Began frame and
-    // an Ended frame.
+    // an Ended frame. The button drives finger 0 only from its press to its release, so a
+    // touch the automation driver put down lives as the driver says; a mouse that only moves
+    // moves the pointer, and only while no finger is down.
     void FeedMouse() {
         Input& in = engine->input();
+        bool moved = false;
         while (!mouse.empty()) {
             MouseEvent e = mouse.front();
             const bool change = e.down != mouseDown;
             mouse.pop_front();
             mouseAt = e.layout;
             mouseDown = e.down;
+            moved = true;
             if (change || e.scripted) break;
         }
         if (!fingers.empty()) return; // a touch screen drives the touches itself
-        in.setMouseButton(0, mouseDown);
-        in.pointerAsTouch(mouseDown, mouseAt);
+        if (mouseDown || mouseTouch) {
+            in.pointerAsTouch(mouseDown, mouseAt);
+            mouseTouch = mouseDown;
+        } else if (moved && in.touches_.empty()) {
+            in.setPointer(mouseAt);
+        }
     }
 };
 

@@ -114,7 +114,7 @@ TEST_F(DriverTest, PressesPlayTheClickAndOnlyAPurchasePlaysTheChime) {
     EXPECT_EQ(Audio::PlayedCount(AudioCue::Chime), chimes + 1);
 }
 
-TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
+TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelectionUntilThePanelCloses) {
     ASSERT_TRUE(Ok(Run("click ButtonShop")));
     EXPECT_EQ(Run("text Interface/Shop/ContentFish/BuyButton/Text (Name)"), R"({"ok":true,"text":"Guppy"})");
     ASSERT_TRUE(Ok(Run(std::string("click ") + kBuyFirstFish)));
@@ -125,6 +125,9 @@ TEST_F(DriverTest, AFishBoughtThroughTheShopShowsInTheStateAsTheSelection) {
     EXPECT_NE(s.find(R"("selection":"Guppy")"), std::string::npos) << s;
     EXPECT_EQ(Run("active Interface/Shop"), R"({"ok":true,"active":false,"activeSelf":false})")
         << "a purchase closes the shop";
+    ASSERT_TRUE(Ok(Run("click Interface/SelectButtWindow/ButtonClose")));
+    const std::string closed = Run("state");
+    EXPECT_NE(closed.find(R"("selection":null)"), std::string::npos) << closed;
 }
 
 TEST_F(DriverTest, WaitStepsUntilThatMuchGameTimeHasPassed) {

@@ -218,35 +218,71 @@ private:
     int fd_ = -1;
 };
 
+bool Ok(const std::string& answer) {
+    return answer.rfind("{\"ok\":true", 0) == 0;
+}
+
+// The windowed game taking commands on its automation port, and one connection to it. A game
+// the test leaves running (a failed assertion) is asked to quit, so it does not wait for its
+// timeout.
+class PortGame {
+public:
+    explicit PortGame(const fs::path& dataDir) {
+        const std::string cmd =
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+            "1280x1024x24' " +
+            std::string(AQ_GAME_BINARY) + " --data-dir '" + dataDir.string() + "' --automation-port 0 2>&1";
+        game_ = popen(cmd.c_str(), "r");
+        if (!game_) return;
+        int port = 0;
+        char line[512];
+        while (port == 0 && fgets(line, sizeof line, game_)) std::sscanf(line, "automation port %d", &port);
+        connected_ = port > 0 && client_.Connect(port);
+    }
+    ~PortGame() {
+        if (!game_) return;
+        if (connected_) client_.Ask("quit");
+        pclose(game_);
+    }
+    bool connected() const { return connected_; }
+    std::string Ask(const std::string& command) { return client_.Ask(command); }
+    // Asks, and fails the test unless the answer is ok.
+    std::string Do(const std::string& command) {
+        const std::string a = client_.Ask(command);
+        EXPECT_TRUE(Ok(a)) << command << " -> " << a;
+        return a;
+    }
+    // `quit`, then the program's exit status.
+    int Quit() {
+        EXPECT_EQ(client_.Ask("quit"), R"({"ok":true})");
+        const int status = pclose(game_);
+        game_ = nullptr;
+        return status;
+    }
+
+private:
+    FILE* game_ = nullptr;
+    PortClient client_;
+    bool connected_ = false;
+};
+
 TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
-    const std::string cmd =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
-        "1280x1024x24' " +
-        std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
-        "' --automation-port 0 2>&1";
-    FILE* game = popen(cmd.c_str(), "r");
-    ASSERT_NE(game, nullptr);
-    int port = 0;
-    char line[512];
-    while (port == 0 && fgets(line, sizeof line, game)) std::sscanf(line, "automation port %d", &port);
-    ASSERT_GT(port, 0) << "the game did not announce its port";
-    PortClient c;
-    ASSERT_TRUE(c.Connect(port));
+    PortGame c(dir_ / "data");
+    ASSERT_TRUE(c.connected()) << "the game did not announce its port";
     const fs::path menu = dir_ / "menu.png", before = dir_ / "before.png", after = dir_ / "after.png";
     // The start-up stops in the menu (no account is configured); its guest button enters.
-    EXPECT_EQ(c.Ask("step 10").rfind("{\"ok\":true", 0), 0u);
-    EXPECT_EQ(c.Ask("screenshot " + menu.string()).rfind("{\"ok\":true", 0), 0u);
+    c.Do("step 10");
+    c.Do("screenshot " + menu.string());
     EXPECT_EQ(c.Ask("click ButtonGuest"), R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
-    EXPECT_EQ(c.Ask("step 30").rfind("{\"ok\":true", 0), 0u);
+    c.Do("step 30");
     EXPECT_EQ(c.Ask("screenshot " + before.string()), "{\"ok\":true,\"file\":\"" + before.string() + "\"}");
     EXPECT_EQ(c.Ask("click ButtonShop"), R"({"ok":true,"path":"Interface/ButtonShop"})");
-    EXPECT_EQ(c.Ask("step 5").rfind("{\"ok\":true", 0), 0u);
-    EXPECT_EQ(c.Ask("screenshot " + after.string()).rfind("{\"ok\":true", 0), 0u);
+    c.Do("step 5");
+    c.Do("screenshot " + after.string());
     EXPECT_EQ(c.Ask("bogus"), R"({"ok":false,"error":"unknown command 'bogus'"})");
-    EXPECT_EQ(c.Ask("quit"), R"({"ok":true})");
-    EXPECT_EQ(pclose(game), 0);
+    EXPECT_EQ(c.Quit(), 0);
     Picture m(menu), a(before), b(after);
     ASSERT_TRUE(m.px && a.px && b.px);
     EXPECT_GT(m.NotClear(160, 300, 560, 760), 95) << "the menu's buttons are not drawn";
@@ -254,6 +290,58 @@ TEST_F(DesktopTest, TheAutomationPortDrivesTheWindowAndTakesItsScreenshots) {
     EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95) << "the aquarium is blank";
     EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95) << "the resource bar is blank";
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
+}
+
+// The tutorial's member of a `state` answer.
+std::string TutorialOf(const std::string& state) {
+    const size_t at = state.find("\"tutorial\":{");
+    if (at == std::string::npos) return {};
+    return state.substr(at, state.find('}', at) - at + 1);
+}
+
+// The window's own mouse must not end a touch the driver put down.
+TEST_F(DesktopTest, ATapThroughThePortPassesTheTutorialsDarkAreaStep) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    PortGame c(dir_ / "data"); // a new player's first start: the tutorial runs
+    ASSERT_TRUE(c.connected()) << "the game did not announce its port";
+    c.Do("step 10");
+    c.Do("click ButtonGuest");
+    c.Do("wait 1");
+    EXPECT_NE(TutorialOf(c.Do("state")).find(R"("awaits":"Interface/ButtonShop","showing":true)"),
+              std::string::npos);
+    c.Do("click ButtonShop");
+    c.Do("click Interface/Shop/ContentFish/BuyButton/Button - Gradient With Shadow - Blue");
+    const std::string hunger = TutorialOf(c.Do("state"));
+    ASSERT_NE(hunger.find(R"("dismissOnClick":true)"), std::string::npos) << hunger;
+    c.Do("tap 4 400");
+    c.Do("wait 0.3");
+    const std::string eat = TutorialOf(c.Do("state"));
+    EXPECT_NE(eat.find(R"("awaits":"Interface/EatButt")"), std::string::npos) << eat;
+    EXPECT_EQ(c.Quit(), 0);
+}
+
+TEST_F(DesktopTest, EscThroughThePortClosesTheTopmostPopupAsTheKeyboardsEscDoes) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    fs::create_directories(dir_ / "data");
+    // A player past the tutorial, whose dark area would otherwise cover the settings button.
+    std::ofstream(dir_ / "data" / "settings.txt") << "i 1 Tutorial\n";
+    PortGame c(dir_ / "data");
+    ASSERT_TRUE(c.connected()) << "the game did not announce its port";
+    c.Do("step 10");
+    c.Do("click ButtonGuest");
+    c.Do("wait 1");
+    c.Do("click ButtonSettings");
+    c.Do("click ButtonClearData"); // its confirmation opens over the settings window
+    const std::string none = R"({"ok":true,"paths":[]})";
+    ASSERT_NE(c.Ask("find PoupClearData(Clone)"), none);
+    c.Do("key Escape");
+    EXPECT_EQ(c.Ask("find PoupClearData(Clone)"), none) << "Esc did not close the confirmation";
+    EXPECT_NE(c.Ask("find SettingWindow(Clone)"), none) << "Esc closed more than the topmost popup";
+    c.Do("key Escape");
+    EXPECT_EQ(c.Ask("find SettingWindow(Clone)"), none) << "a second Esc did not close the settings";
+    EXPECT_EQ(c.Quit(), 0);
 }
 
 TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
