@@ -393,8 +393,9 @@ bool ReadKeyFile(const std::string& file, std::string& text, std::string* error)
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || text.size() > 1024) {
-            *error = "the key file " + file + (n < 0 ? " cannot be read: " + std::string(std::strerror(errno))
-                                                     : std::string(" is too large to be a key"));
+            *error = "the key file " + file +
+                     (n < 0 ? " cannot be read: " + std::string(std::strerror(errno))
+                            : std::string(" is too large to be a key"));
             ::close(fd);
             return false;
         }

@@ -39,7 +39,7 @@ public:
 
 private:
     void load();
-    std::filesystem::path file_; // empty: memory only
+    std::filesystem::path file_;      // empty: memory only
     mutable bool folderSeen_ = false; // the folder existed at open or at a write: its loss is news
     std::map<std::string, std::variant<int, float>> values_;
 };
