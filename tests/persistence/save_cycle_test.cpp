@@ -200,5 +200,19 @@ TEST(SaveKey, AKeyThatCannotBeReadLeavesEveryFileAsItIsAndTheNewestSaveOpensOnce
     }
 }
 
+TEST(SaveKey, AnEncipheredSaveFolderRemovedWhileTheGameRunsGetsTheKeyBackWithTheNextSave) {
+    std::string t = (fs::temp_directory_path() / "aq-key-XXXXXX").string();
+    const fs::path dir = mkdtemp(t.data());
+    EncipheredStart(dir, [&](SaveLoadManager& s) {
+        s.SaveGameValues();
+        fs::remove_all(dir);
+        GameManager::money = 555;
+        s.SaveGameValues();
+        EXPECT_FALSE(s.lastSaveFailed());
+    });
+    EncipheredStart(dir, [](SaveLoadManager&) { EXPECT_EQ(GameManager::money, 555); });
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace aq::test
