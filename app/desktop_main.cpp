@@ -268,6 +268,11 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (!driver || !driver->quitRequested()) engine.Quit(); // the quit hooks save the game
     engine.http().Finish(o.requestTimeout);
+    if (const SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
+        slm && slm->lastSaveFailed()) {
+        err << "error: the quit save failed: this run's progress is not kept\n";
+        if (exitCode == 0) exitCode = 1;
+    }
     if (o.stats && frames > 0) {
         const double n = static_cast<double>(frames);
         out << fmt::format(

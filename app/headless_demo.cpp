@@ -240,6 +240,13 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     // The quit save; its upload (for players who send) gets the request time limit to finish.
     engine.Quit();
     engine.http().Finish(o.requestTimeout);
+    if (slm->lastSaveFailed()) {
+        // The reason is on standard error already.
+        out << fmt::format("{:.0f} s of game time in {} frames; the quit save failed: this run's progress is "
+                           "not kept\n",
+                           engine.time(), engine.frameCount());
+        return 1;
+    }
     out << fmt::format("{:.0f} s of game time in {} frames; {} objects saved\n", engine.time(),
                        engine.frameCount(), objects());
     return 0;

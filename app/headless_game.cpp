@@ -132,6 +132,11 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     AutomationDriver driver(engine, host);
     const int code = RunAutomation(driver, in, out);
     engine.http().Finish(15.f);
+    if (const SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
+        slm && slm->lastSaveFailed()) {
+        err << "error: the quit save failed: this run's progress is not kept\n";
+        return code == 0 ? 1 : code;
+    }
     return code;
 }
 

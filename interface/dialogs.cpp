@@ -187,6 +187,14 @@ void InterfaceManager::AlmazeShopOpen(bool free) {
 
 void InterfaceManager::Notif(const std::string& title, const std::string& mess, bool error) {
     if (Settings::GetInt("Notif", 0) == 0) return;
+    Launch(title, mess, error);
+}
+
+void InterfaceManager::Alert(const std::string& title, const std::string& mess) {
+    Launch(title, mess, true);
+}
+
+void InterfaceManager::Launch(const std::string& title, const std::string& mess, bool error) {
     NotificationLauncher* n = notification.get();
     if (!n) return;
     n->title = title;

@@ -147,6 +147,9 @@ public:
     void AlmazeShopOpen() { AlmazeShopOpen(false); }
     void MoneyShopOpen() { AlmazeShopOpen(true); }
     void Notif(const std::string& title, const std::string& mess, bool error);
+    // An error notification shown whatever the stored "Notif" says: turning notifications off
+    // silences news, not the warning that progress is not being kept.
+    void Alert(const std::string& title, const std::string& mess);
     void CloseAllWin(bool closeListAq);
 
     // ---- aquarium list (aquarium_list.cpp)
@@ -171,6 +174,7 @@ private:
     void RefreshSelection();
     void DrawUpgradePreview(SceneObject& block, AquaObject& aqua);
     SceneObject* OpenPopup(const Ref<SceneObject>& popupTemplate);
+    void Launch(const std::string& title, const std::string& mess, bool error);
 };
 
 } // namespace aq

@@ -130,6 +130,7 @@ void SaveLoadManager::SaveGameValues() {
         isSave = false;
         logText += "\nSnapshot Error: the current location could not be read; nothing was saved";
         Log::Error(logText);
+        SaveFailed();
         return;
     }
     SaveManager::Instance().Save(
@@ -143,6 +144,22 @@ void SaveLoadManager::DataWasSaved(SaveResult result, const std::string& message
     logText += std::string("\nresult: ") + SaveResultName(result) + ", message: " + message;
     if (result == SaveResult::Error) logText += "\nError saving data";
     isSave = false;
+    if (result == SaveResult::Success) {
+        saveFailed_ = failureShown_ = false;
+        return;
+    }
+    // The log text above is an information line, hidden unless asked for.
+    Log::Error("the game could not be saved to " + fullPath() + ": " + message);
+    SaveFailed();
+}
+
+void SaveLoadManager::SaveFailed() {
+    saveFailed_ = true;
+    if (failureShown_) return;
+    if (InterfaceManager* im = managerI()) {
+        im->Alert("Save", "Не удалось сохранить игру: прогресс с последнего сохранения может быть потерян");
+        failureShown_ = true;
+    }
 }
 
 void SaveLoadManager::LoadGameValues() {

@@ -86,6 +86,9 @@ public:
     SLData& slData();
     const std::string& lastLogText() const { return logText; }
     bool saving() const { return isSave; }
+    // The last save wrote nothing, or not all (cleared by a save that succeeds): at quit the
+    // program then ends with a failure instead of claiming the game was saved.
+    bool lastSaveFailed() const { return saveFailed_; }
     bool loadStarted() const { return strt; }
     // Location loads finished so far (for drivers and tests that wait for one).
     int loadsDone = 0;
@@ -136,12 +139,16 @@ private:
     bool KeepDeviceSaveAside();
     bool EndUncheckedStart();
     void HotKeys();
+    // A save that failed: the player is told once, and again only after a save has succeeded.
+    void SaveFailed();
 
     Ref<GameManager> _managerG;
     Ref<InterfaceManager> _managerI;
     std::string logText;
     bool isSave = false;
     bool strt = false;
+    bool saveFailed_ = false;
+    bool failureShown_ = false;
     SLDataPtr _slData;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/context.h"
 #include "platform/log.h"
+#include "platform/storage.h"
 #include "records/sl_data_json.h"
 
 #include <sodium.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace aq {
 
@@ -59,7 +61,20 @@ std::string FolderOf(const std::string& path) {
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
+constexpr const char* kKeyFile = "save.key";
+
+std::string KeyFileOf(const std::string& folder) {
+    return (fs::path(folder) / kKeyFile).string();
+}
+
 } // namespace
+
+void SaveManager::removeLeftovers(const std::string& path) {
+    if (!tidied_.insert(path).second) return;
+    removeStaleTemporaries(path);
+    removeStaleTemporaries(BackupPath(path));
+    removeStaleTemporaries(KeyFileOf(FolderOf(path)));
+}
 
 std::string SaveManager::ToAscii(const std::string& text) {
     std::string out;
@@ -83,6 +98,10 @@ std::string SaveManager::ToAscii(const std::string& text) {
 
 void SaveManager::Save(const SLData& data, const std::string& path, const SaveComplete& complete,
                        bool encrypted, bool send) {
+    // Before the key is looked up: a key written back into a folder that went would make the
+    // folder again without a word.
+    Files::RestoreFolder(FolderOf(path));
+    removeLeftovers(path);
     std::string status;
     std::optional<std::vector<uint8_t>> bytes;
     std::string json, error;
@@ -107,7 +126,7 @@ void SaveManager::Save(const SLData& data, const std::string& path, const SaveCo
         std::optional<std::vector<uint8_t>> enciphered;
         if (!bytes)
             Append(status, "Encryption Error: ", "no data to encipher");
-        else if (!(enciphered = Encrypt(std::string(bytes->begin(), bytes->end()), FolderOf(path), &error)))
+        else if (!(enciphered = Encrypt(std::string(bytes->begin(), bytes->end()), path, &error)))
             Append(status, "Encryption Error: ", error);
         bytes = std::move(enciphered);
     }
@@ -130,9 +149,11 @@ bool SaveManager::writeFile(const std::string& path, const std::vector<uint8_t>&
 
 bool SaveManager::WriteText(const std::string& path, const std::string& text, bool encrypted,
                             std::string* error) {
+    Files::RestoreFolder(FolderOf(path));
+    removeLeftovers(path);
     std::optional<std::vector<uint8_t>> bytes;
     if (encrypted)
-        bytes = Encrypt(text, FolderOf(path), error);
+        bytes = Encrypt(text, path, error);
     else
         bytes.emplace(text.begin(), text.end());
     return bytes && writeFile(path, *bytes, encrypted, error);
@@ -144,6 +165,7 @@ void SaveManager::Load(const std::string& path, const LoadComplete& complete, bo
     auto done = [&](SLDataPtr d, SaveResult r, const std::string& m) {
         if (complete) complete(std::move(d), r, m);
     };
+    removeLeftovers(path);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
         return done(nullptr, SaveResult::Error, "File does not exists " + path);
@@ -320,7 +342,6 @@ namespace {
 
 constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTag = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-constexpr const char* kKeyFile = "save.key";
 
 bool SodiumReady(std::string* error) {
     static const bool ready = sodium_init() >= 0;
@@ -346,7 +367,70 @@ bool SaveManager::SetKey(const std::string& hexKey) {
     return true;
 }
 
-std::optional<SaveManager::Key> SaveManager::key(const std::string& keyFolder, bool create,
+namespace {
+
+// The key file's text. Anything but a regular file in its place (a folder, a link to nothing)
+// is an error and is never read: the streams throw when they read a folder.
+bool ReadKeyFile(const std::string& file, std::string& text, std::string* error) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::is_regular_file(st)) {
+        if (fs::exists(st))
+            *error = "the key file " + file + " is not a file";
+        else if (fs::status_known(st) && st.type() == fs::file_type::not_found)
+            *error = "the key file " + file + " is a link to nothing";
+        else
+            *error = "the key file " + file + " cannot be read: " + ec.message();
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "the key file " + file + " cannot be opened: " + std::strerror(errno);
+        return false;
+    }
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > 1024) {
+            *error = "the key file " + file +
+                     (n < 0 ? " cannot be read: " + std::string(std::strerror(errno))
+                            : std::string(" is too large to be a key"));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// A file at `path` that holds, or may hold, an enciphered save: its first byte is the format
+// byte, or it cannot be read to tell. A plain save starts with '{'.
+bool MayBeEnciphered(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    uint8_t first = 0;
+    const ssize_t n = ::read(fd, &first, 1);
+    ::close(fd);
+    return n < 0 || (n == 1 && first == SaveManager::kFormatVersion);
+}
+
+bool StoreKey(FileSystem& fs, const std::string& file, const std::array<uint8_t, 32>& k, std::string* error) {
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, k.data(), k.size());
+    const std::string text = std::string(hex) + "\n";
+    if (!atomicWrite(fs, file, text.data(), text.size(), error)) return false;
+    ::chmod(file.c_str(), 0600);
+    return true;
+}
+
+} // namespace
+
+std::optional<SaveManager::Key> SaveManager::key(const std::string& keyFolder, const std::string& savePath,
                                                  std::string* error) {
     if (configuredKey_) return configuredKey_;
     if (const char* env = std::getenv("AQUARIUM_SAVE_KEY"); env && *env) {
@@ -355,12 +439,25 @@ std::optional<SaveManager::Key> SaveManager::key(const std::string& keyFolder, b
         *error = "AQUARIUM_SAVE_KEY is not 64 hex digits";
         return std::nullopt;
     }
-    const std::string file = (fs::path(keyFolder) / kKeyFile).string();
-    if (auto it = fileKeys_.find(file); it != fileKeys_.end()) return it->second;
+    const std::string file = KeyFileOf(keyFolder);
     std::error_code ec;
-    if (fs::exists(file, ec)) {
-        std::ifstream in(file);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool present = fs::exists(fs::symlink_status(file, ec));
+    if (auto it = fileKeys_.find(file); it != fileKeys_.end()) {
+        // The key file went while the game ran (with its folder, most likely): the saves
+        // written from now on are unreadable without it beside them.
+        if (!present && !savePath.empty()) {
+            std::string why;
+            if (!StoreKey(*fs_, file, it->second, &why)) {
+                *error = "the key file " + file + " has gone and cannot be written back: " + why;
+                return std::nullopt;
+            }
+            Log::Warning("The save key held in memory was written back to " + file);
+        }
+        return it->second;
+    }
+    if (present) {
+        std::string text;
+        if (!ReadKeyFile(file, text, error)) return std::nullopt;
         Key k{};
         if (!ParseHexKey(text, k)) {
             *error = "the key file " + file + " is damaged (expected 64 hex digits)";
@@ -368,30 +465,35 @@ std::optional<SaveManager::Key> SaveManager::key(const std::string& keyFolder, b
         }
         return fileKeys_[file] = k;
     }
-    if (!create) {
+    if (savePath.empty()) {
         *error = "no key: none configured and no key file " + file;
         return std::nullopt;
     }
+    // A new key is for a folder without enciphered saves: with one there, the key has been
+    // lost or moved, and saving with a new one would set the newest save aside for good.
+    for (const std::string& p : {savePath, BackupPath(savePath)})
+        if (MayBeEnciphered(p)) {
+            *error = "no key file " + file + ", but " + p +
+                     " is an enciphered save: no new key is made, which would leave it unreadable (put "
+                     "the key file back)";
+            return std::nullopt;
+        }
     // First enciphered save on this device: a fresh key, readable by the owner only.
     Key k{};
     randombytes_buf(k.data(), k.size());
-    char hex[65];
-    sodium_bin2hex(hex, sizeof hex, k.data(), k.size());
-    std::string text = std::string(hex) + "\n";
     std::string why;
-    if (!atomicWrite(*fs_, file, text.data(), text.size(), &why)) {
+    if (!StoreKey(*fs_, file, k, &why)) {
         *error = "cannot store a new key: " + why;
         return std::nullopt;
     }
-    ::chmod(file.c_str(), 0600);
     Log::Info("A new save key was stored in " + file);
     return fileKeys_[file] = k;
 }
 
 std::optional<std::vector<uint8_t>> SaveManager::Encrypt(const std::string& plain,
-                                                         const std::string& keyFolder, std::string* error) {
+                                                         const std::string& savePath, std::string* error) {
     if (!SodiumReady(error)) return std::nullopt;
-    auto k = key(keyFolder, true, error);
+    auto k = key(FolderOf(savePath), savePath, error);
     if (!k) return std::nullopt;
     std::vector<uint8_t> out(1 + kNonce + plain.size() + kTag);
     out[0] = kFormatVersion;
@@ -417,7 +519,7 @@ std::optional<std::string> SaveManager::Decrypt(const std::vector<uint8_t>& byte
                  std::to_string(kFormatVersion) + ")";
         return std::nullopt;
     }
-    auto k = key(keyFolder, false, error);
+    auto k = key(keyFolder, "", error);
     if (!k) return std::nullopt;
     std::string plain(bytes.size() - 1 - kNonce - kTag, '\0');
     unsigned long long len = 0;

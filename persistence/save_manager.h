@@ -12,7 +12,13 @@
 // one format byte (also the associated data), the 24-byte nonce, then the ciphertext with its
 // tag. The key comes from SetKey (configuration), else the environment variable
 // AQUARIUM_SAVE_KEY (64 hex digits), else the file "save.key" in the save's folder, created
-// once per device with owner-only permissions.
+// with owner-only permissions only while no enciphered save (the file or its backup) is there:
+// a new key would make that save unreadable. A key file that cannot be read (a folder, a link
+// to nothing, a damaged text) fails the load or save and leaves every file as it is.
+//
+// The first save or load of a path removes the temporary files that interrupted writes of the
+// save, its backup and the key left there (never those of a live process). A save whose folder
+// has gone makes it again and says so (see Files::RestoreFolder).
 #include "platform/file_system.h"
 #include "records/sl_data.h"
 
@@ -21,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +79,8 @@ public:
     static constexpr uint8_t kFormatVersion = 1;
     // Non-ASCII characters (a UTF-8 sequence, or a stray byte) become '?'.
     static std::string ToAscii(const std::string& text);
-    std::optional<std::vector<uint8_t>> Encrypt(const std::string& plain, const std::string& keyFolder,
+    // Enciphers with the key of the folder of `savePath`, the save it is meant for.
+    std::optional<std::vector<uint8_t>> Encrypt(const std::string& plain, const std::string& savePath,
                                                 std::string* error);
     std::optional<std::string> Decrypt(const std::vector<uint8_t>& bytes, const std::string& keyFolder,
                                        std::string* error);
@@ -85,7 +93,12 @@ private:
     };
     using Key = std::array<uint8_t, 32>;
 
-    std::optional<Key> key(const std::string& keyFolder, bool create, std::string* error);
+    // `savePath` (may be empty) is the save the key is wanted for: with one, a missing key file
+    // is made when no enciphered save is there, and a key held from this folder whose file has
+    // gone is written back.
+    std::optional<Key> key(const std::string& keyFolder, const std::string& savePath, std::string* error);
+    // Once per path: the temporaries that interrupted writes left beside it.
+    void removeLeftovers(const std::string& path);
     // Reads, deciphers and parses one file; nothing with `error` set (prefixed as the Load
     // messages are) when any step fails.
     SLDataPtr readRecord(const std::string& path, bool encrypted, std::string* error);
@@ -99,6 +112,7 @@ private:
     std::optional<Key> configuredKey_;
     std::map<std::string, Key> fileKeys_;     // keys read from a folder's key file
     std::map<std::string, FileId> knownGood_; // files this package wrote or read back intact
+    std::set<std::string> tidied_;            // paths whose leftovers were removed
 };
 
 } // namespace aq

@@ -150,6 +150,8 @@ ParsedLine parseLine(std::string_view line) {
 Settings::Settings(std::filesystem::path dataDir) {
     if (!dataDir.empty()) {
         file_ = dataDir / "settings.txt";
+        std::error_code ec;
+        folderSeen_ = std::filesystem::is_directory(dataDir, ec);
         removeStaleTemporaries(file_);
         load();
     }
@@ -176,6 +178,11 @@ void Settings::load() {
 
 void Settings::save() const {
     if (file_.empty()) return;
+    // The write below makes a missing folder again; nothing is lost, since every setting is
+    // written, but the player's folder vanishing is worth a line.
+    if (std::error_code ec; folderSeen_ && !std::filesystem::is_directory(file_.parent_path(), ec))
+        Log::Error("stored settings: the folder " + file_.parent_path().string() +
+                   " has gone; it is made again and every setting is written back");
     std::string out;
     for (auto& [k, v] : values_) {
         char buf[64];
@@ -189,7 +196,10 @@ void Settings::save() const {
         out += " " + escapeKey(k) + "\n";
     }
     std::string err;
-    if (!atomicWrite(file_, out.data(), out.size(), &err)) Log::Error("stored settings not saved: " + err);
+    if (!atomicWrite(file_, out.data(), out.size(), &err))
+        Log::Error("stored settings not saved: " + err);
+    else
+        folderSeen_ = true;
 }
 
 int Settings::getInt(const std::string& key, int def) const {
@@ -265,6 +275,8 @@ bool Files::CreateDirectory(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> Files::ReadAllBytes(const std::string& path) {
+    // The stream iterators throw when they read a folder.
+    if (!Exists(path)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -292,6 +304,30 @@ bool Files::WriteAllText(const std::string& path, const std::string& text) {
 bool Files::Delete(const std::string& path) {
     std::error_code ec;
     return std::filesystem::remove(path, ec);
+}
+
+bool Files::RestoreFolder(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (fs::exists(fs::symlink_status(dir, ec))) return false; // a file in its place: writes fail and say so
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        Log::Error("folder " + dir.string() + " has gone and cannot be made again: " + ec.message());
+        return false;
+    }
+    auto same = [](const fs::path& a, const fs::path& b) {
+        return (a / "").lexically_normal() == (b / "").lexically_normal();
+    };
+    if (Engine::exists() && !Engine::current().dataDir().empty() && same(dir, Engine::current().dataDir())) {
+        Log::Error("data folder " + dir.string() +
+                   " was missing (removed while the game ran?); it is made again and the stored settings "
+                   "are written back");
+        Engine::current().settings().save();
+    } else {
+        Log::Error("folder " + dir.string() + " was missing (removed while the game ran?); it is made again");
+    }
+    return true;
 }
 
 bool Files::PrepareFolder(const std::filesystem::path& dir, std::string* error) {

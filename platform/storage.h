@@ -39,7 +39,8 @@ public:
 
 private:
     void load();
-    std::filesystem::path file_; // empty: memory only
+    std::filesystem::path file_;      // empty: memory only
+    mutable bool folderSeen_ = false; // the folder existed at open or at a write: its loss is news
     std::map<std::string, std::variant<int, float>> values_;
 };
 
@@ -60,6 +61,11 @@ public:
     // naming the folder and the reason, when it cannot be created or written: a program checks
     // its data folder at start instead of losing every later write in silence.
     static bool PrepareFolder(const std::filesystem::path& dir, std::string* error);
+    // Makes `dir` again when it has gone while the game runs, and says so with an error line
+    // naming it; when it is the running engine's data folder, the stored settings held in
+    // memory are written back, since the file went with the folder. False when `dir` is not a
+    // folder afterwards.
+    static bool RestoreFolder(const std::filesystem::path& dir);
 };
 
 // Writes `data` to `path` through a temporary file, fsync and rename. Returns false and fills

@@ -190,6 +190,16 @@ TEST_F(DesktopTest, ClosingTheWindowSavesWhatWasBought) {
     EXPECT_NE(resumed.output.find("1/30"), std::string::npos) << resumed.output;
 }
 
+TEST_F(DesktopTest, ClosingTheWindowWhenTheGameCannotBeSavedEndsWithAFailure) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    // A folder where the save file belongs: no write can replace it, whoever runs the test.
+    fs::create_directories(dir_ / "data" / "LocalFileName" / "inside");
+    Outcome r = Windowed("setint Tutorial 1; frames 10; press ButtonGuest; frames 40; quit");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("error: the quit save failed"), std::string::npos) << r.output;
+}
+
 // A line-at-a-time client of the automation port.
 class PortClient {
 public:

@@ -15,13 +15,16 @@ namespace aq::test {
 
 class DrivenGame {
 public:
-    explicit DrivenGame(const std::vector<std::string>& flags) {
+    // With `errors`, the program's standard error goes to that file.
+    explicit DrivenGame(const std::vector<std::string>& flags, const std::string& errors = "") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
+            if (!errors.empty())
+                if (FILE* e = std::fopen(errors.c_str(), "w")) dup2(fileno(e), 2);
             close(in[1]);
             close(out[0]);
             std::vector<std::string> args = {AQ_AQUARIUM_BIN, "--headless", "--automation"};

@@ -1,9 +1,12 @@
-// The save cycle's guards: one save at a time, and only files of the data folder removed.
+// The save cycle's guards: one save at a time, only files of the data folder removed, and a
+// save key that cannot be read changing nothing.
 #include "flow_fixture.h"
 
 #include "platform/input.h"
 
 #include <unistd.h>
+
+#include <functional>
 
 namespace aq::test {
 namespace {
@@ -114,6 +117,101 @@ TEST_F(FlowTest, DeliteSaveRemovesOnlyTheFilesOfItsOwnFolderInTheDataFolder) {
     }
     EXPECT_TRUE(fs::exists(savePath()));
     fs::remove_all(outside);
+}
+
+// One start of the game on the device folder `dir` with enciphered saves, as a guest, each in
+// an engine of its own as each start of the app is; `play` runs once location 0 is open.
+void EncipheredStart(const fs::path& dir, const std::function<void(SaveLoadManager&)>& play) {
+    EngineConfig c;
+    c.dataDir = dir;
+    c.httpTimeout = 1.f;
+    Engine engine(c);
+    ResetRunState();
+    SignInServices::Configure({});
+    SaveLoadManager::serverAddress = LoopbackServer::DeadUrl();
+    GameScenesConfig cfg;
+    cfg.encrypt = true;
+    cfg.catalogue = ShippedCatalogue();
+    RegisterGameScenes(engine, cfg);
+    SignInState::registry = RegistryTipe::Guest;
+    engine.LoadScene(kGameSceneIndex, LoadSceneMode::Single);
+    SaveLoadManager* s = nullptr;
+    ASSERT_TRUE(StepUntil(
+        engine,
+        [&] {
+            s = engine.FindObjectOfType<SaveLoadManager>();
+            return s && s->loadsDone >= 1;
+        },
+        0.01f));
+    play(*s);
+}
+
+// The save's files (the save, its backup and set-aside copies, the key) and what each holds.
+std::map<std::string, std::string> SaveFiles(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("LocalFileName", 0) != 0 && name.rfind("save.key", 0) != 0) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[name] = e.is_symlink()        ? "<link>"
+                      : e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {})
+                                            : "<folder>";
+    }
+    return files;
+}
+
+TEST(SaveKey, AKeyThatCannotBeReadLeavesEveryFileAsItIsAndTheNewestSaveOpensOnceItIsBack) {
+    struct Case {
+        const char* what;
+        void (*lose)(const fs::path& key);
+    } cases[] = {
+        {"the key is gone", [](const fs::path& k) { fs::remove(k); }},
+        {"a folder in its place", [](const fs::path& k) { fs::remove(k), fs::create_directory(k); }},
+        {"a link to nothing",
+         [](const fs::path& k) { fs::remove(k), fs::create_symlink(k.string() + "-x", k); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string t = (fs::temp_directory_path() / "aq-key-XXXXXX").string();
+        const fs::path dir = mkdtemp(t.data()), key = dir / "save.key";
+        EncipheredStart(dir, [](SaveLoadManager& s) {
+            GameManager::money = 300;
+            s.SaveGameValues();
+            GameManager::money = 777; // the newest save; the one before is its backup
+            s.SaveGameValues();
+        });
+        std::ifstream in(key);
+        const std::string keyText(std::istreambuf_iterator<char>(in), {});
+        ASSERT_EQ(keyText.size(), 65u);
+
+        c.lose(key);
+        const auto lost = SaveFiles(dir);
+        EncipheredStart(dir, [](SaveLoadManager& s) {
+            EXPECT_NE(GameManager::money, 777) << "opened without its key";
+            s.SaveGameValues();
+            EXPECT_TRUE(s.lastSaveFailed());
+        });
+        EXPECT_EQ(SaveFiles(dir), lost) << "a file was changed while the key could not be read";
+
+        fs::remove_all(key);
+        std::ofstream(key) << keyText;
+        EncipheredStart(dir, [](SaveLoadManager&) { EXPECT_EQ(GameManager::money, 777); });
+        fs::remove_all(dir);
+    }
+}
+
+TEST(SaveKey, AnEncipheredSaveFolderRemovedWhileTheGameRunsGetsTheKeyBackWithTheNextSave) {
+    std::string t = (fs::temp_directory_path() / "aq-key-XXXXXX").string();
+    const fs::path dir = mkdtemp(t.data());
+    EncipheredStart(dir, [&](SaveLoadManager& s) {
+        s.SaveGameValues();
+        fs::remove_all(dir);
+        GameManager::money = 555;
+        s.SaveGameValues();
+        EXPECT_FALSE(s.lastSaveFailed());
+    });
+    EncipheredStart(dir, [](SaveLoadManager&) { EXPECT_EQ(GameManager::money, 555); });
+    fs::remove_all(dir);
 }
 
 } // namespace
