@@ -101,6 +101,7 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     cfg.dataDir = o.dataDir.empty() ? scratch.path : o.dataDir;
     cfg.assetsDir = o.assets;
     cfg.adOutcome = o.ads;
+    cfg.httpTimeout = o.requestTimeout;
     Engine engine(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = o.server;
@@ -131,7 +132,7 @@ int RunHeadlessAutomation(const HeadlessGameOptions& o, std::istream& in, std::o
     };
     AutomationDriver driver(engine, host);
     const int code = RunAutomation(driver, in, out);
-    engine.http().Finish(15.f);
+    engine.http().Finish(o.requestTimeout);
     if (const SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
         slm && slm->lastSaveFailed()) {
         err << "error: the quit save failed: this run's progress is not kept\n";

@@ -23,6 +23,7 @@ struct HeadlessGameOptions {
     // single features start on the plain game).
     bool tutorial = false;
     std::string server;
+    float requestTimeout = 15.f;     // seconds; also how long the end waits for the last requests
     std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
 };
 

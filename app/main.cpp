@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         g.assets = o.assets;
         g.tutorial = tutorial;
         g.server = o.server;
+        g.requestTimeout = o.requestTimeout;
         g.signIn = o.signIn;
         return aq::RunHeadlessAutomation(g, std::cin, std::cout, std::cerr);
     }

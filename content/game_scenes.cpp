@@ -102,9 +102,20 @@ void BuildMenu(Scene&) {
     authGO->SetActive(true);
 }
 
+// Drawn over every other canvas, and its background takes the pointer: nothing behind it can
+// be pressed while a scene loads or the start-up load has not opened the location.
+constexpr int kLoadScreenSortingOrder = 1000;
+
 void BuildLoading(Scene&) {
-    SceneObject* screen = SceneObject::Create("LoadScreen");
-    SceneObject* bar = SceneObject::Create("ProgressLoadingBar", &screen->transform());
+    SceneObject* screen = CreateWidget("LoadScreen", nullptr, {0.f, 0.f}, {720.f, 1280.f});
+    screen->AddComponent<Canvas>()->sortingOrder = kLoadScreenSortingOrder;
+    Transform& root = screen->transform();
+    CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/panel");
+    MenuLabel("Text (Loading)", root, {360.f, 700.f}, {600.f, 72.f}, 48)->text = "Aquarium";
+    CreateWidget("BarBack", &root, {360.f, 600.f}, {480.f, 28.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/bar-back");
+    SceneObject* bar = CreateWidget("ProgressLoadingBar", &root, {360.f, 600.f}, {480.f, 28.f});
     Image* img = bar->AddComponent<Image>();
     img->type = ImageType::Filled;
     img->fillAmount = 0.f;

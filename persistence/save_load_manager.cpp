@@ -43,15 +43,28 @@ void SaveLoadManager::HotKeys() {
 }
 
 void SaveLoadManager::OnApplicationQuit() {
-    if (exitsave) SaveGameValues();
+    if (exitsave && gameToSave()) SaveGameValues();
+}
+
+void SaveLoadManager::OnDestroy() {
+    ReleaseLoadScreen();
 }
 
 Routine SaveLoadManager::Autosave() {
     // One routine for the life of the component; each round reads the interval anew.
     for (;;) {
         co_await WaitForSeconds(waitSave);
-        if (autosave) SaveGameValues();
+        if (autosave && gameToSave()) SaveGameValues();
     }
+}
+
+// The component outlives the game scene: in the menu after a sign-out there is no game to
+// save. Nor is there while the start-up load has not yet opened a location: the live game is
+// still the scene's starting state, and saving it would write that over the device's save
+// (or, on a fresh device, make a save the server's copy was meant to decide).
+bool SaveLoadManager::gameToSave() {
+    if (loadOnStart && liveLocation < 0) return false;
+    return managerG() != nullptr;
 }
 
 bool SaveLoadManager::SendToLoaded(const std::string& json) {

@@ -13,6 +13,7 @@
 #include "platform/scene.h"
 #include "records/sl_data.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace aq {
 
 class GameManager;
 class InterfaceManager;
+class SceneLoader;
 
 class SaveLoadManager : public Component {
     AQ_COMPONENT(SaveLoadManager)
@@ -95,6 +97,13 @@ public:
     // The location whose objects are live, set when a load has rebuilt it; -1 before the
     // first load. While another location loads, the live objects are still this one's.
     int liveLocation = -1;
+    // Runs `step` once the start-up load knows what the save file holds: after the login and
+    // any download of the server's copy, before the file is read. At once when no start-up
+    // load is to come or it is past that point. Whatever would clear the save at start-up
+    // waits for this, so the server's copy is looked at before anything replaces it.
+    void AtStartUpSaveKnown(std::function<void()> step);
+    // This component wrote the server's copy of the player's save as the device's save file.
+    bool openedServerCopy() const { return openedServerCopy_; }
 
     // ---- save cycle
     void SaveGameValues();
@@ -130,6 +139,7 @@ protected:
     void Start() override;
     void Update() override;
     void OnApplicationQuit() override;
+    void OnDestroy() override;
 
 private:
     // fullPath() is usable: a data folder is set and the file name is a plain name in it.
@@ -141,6 +151,10 @@ private:
     void HotKeys();
     // A save that failed: the player is told once, and again only after a save has succeeded.
     void SaveFailed();
+    // The timer's and the quit's saves need a loaded game (see the definition).
+    bool gameToSave();
+    void StartUpSaveKnown();
+    void ReleaseLoadScreen();
 
     Ref<GameManager> _managerG;
     Ref<InterfaceManager> _managerI;
@@ -150,6 +164,11 @@ private:
     bool saveFailed_ = false;
     bool failureShown_ = false;
     SLDataPtr _slData;
+    bool startUpPending_ = false; // the next LoadStartEn is the start-up load
+    bool startUpSaveKnown_ = false;
+    std::vector<std::function<void()>> atStartUpSaveKnown_;
+    bool openedServerCopy_ = false;
+    Ref<SceneLoader> heldScreen_; // the scene loader whose screen the start-up load holds up
 };
 
 } // namespace aq

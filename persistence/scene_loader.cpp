@@ -104,8 +104,19 @@ Routine SceneLoader::LoadingEn() {
         }
     }
     asyncs.clear();
-    if (SceneObject* s = loadScreen()) s->SetActive(false);
+    if (screenHolds_ == 0)
+        if (SceneObject* s = loadScreen()) s->SetActive(false);
     isLoading = false;
+}
+
+void SceneLoader::HoldScreen() {
+    ++screenHolds_;
+    if (SceneObject* s = loadScreen()) s->SetActive(true);
+}
+
+void SceneLoader::ReleaseScreen() {
+    if (screenHolds_ == 0 || --screenHolds_ > 0 || isLoading) return;
+    if (SceneObject* s = loadScreen()) s->SetActive(false);
 }
 
 } // namespace aq

@@ -46,6 +46,11 @@ public:
     void Menu();
     // Queues one pending operation; the handle ends when every queued operation is done.
     RoutineHandle Loading(std::shared_ptr<AsyncOperation> async);
+    // Keeps the loading screen up once the queue is done, until as many releases: the
+    // persistence component holds it while its start-up load has not opened a location, so
+    // nothing behind the screen can be pressed before there is ground to put a purchase on.
+    void HoldScreen();
+    void ReleaseScreen();
 
     Routine LoadStart();
     Routine SceneLoadEn();
@@ -57,6 +62,7 @@ protected:
 
 private:
     bool loadedOrLoading(int index) const;
+    int screenHolds_ = 0;
     std::vector<std::pair<int, std::shared_ptr<AsyncOperation>>> sceneLoads_; // loads asked for by index
 };
 

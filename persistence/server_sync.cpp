@@ -194,6 +194,7 @@ Routine SaveLoadManager::GetFromServer() {
             } else if (!Files::WriteAllText(fullPath(), text)) {
                 co_return;
             }
+            openedServerCopy_ = true;
             Settings::DeleteKey(kServerCopyUnchecked);
             co_await NextFrame();
             co_return;

@@ -18,11 +18,29 @@ void TutorialManager::Start() {
         o->defaultOptions.dismissOnClick = false;
     }
     if (Settings::GetInt("Tutorial", 0) != 0) return;
-    if (auto* save = Engine::current().FindObjectOfType<SaveLoadManager>())
-        save->ClearData();
-    else
+    SaveLoadManager* save = Engine::current().FindObjectOfType<SaveLoadManager>();
+    if (!save) {
         Log::Warning("TutorialManager: no save component in the scene; nothing to clear");
-    ShowShop();
+        ShowShop();
+        return;
+    }
+    // Clearing waits until the start-up load has looked at the server's copy: a returning
+    // player on a new device opens their progress and is not taken through the tutorial again.
+    Ref<TutorialManager> self = this;
+    Ref<SaveLoadManager> saveRef = save;
+    save->AtStartUpSaveKnown([self, saveRef] {
+        TutorialManager* t = self.get();
+        SaveLoadManager* s = saveRef.get();
+        if (!t || !s) return;
+        if (s->openedServerCopy()) {
+            Log::Info(
+                "TutorialManager: this device opened the player's progress from the server; no tutorial");
+            Settings::SetInt("Tutorial", 1);
+            return;
+        }
+        s->ClearData();
+        t->ShowShop();
+    });
 }
 
 void TutorialManager::Update() {

@@ -269,14 +269,29 @@ TEST_F(SettingsTest, SigningOutCallsOnlyTheServicesInUseAndLandsInTheMenu) {
     SignOutAs(RegistryTipe::Google, "gp-1", "fb-2", {"out:google", "out:facebook"});
 }
 
-TEST_F(SettingsTest, EnteringTheGameAgainAfterASignOutKeepsOnePersistenceComponent) {
+// In the menu the last session's component has no game to save; the next session's one saves.
+TEST_F(SettingsTest, AfterASignOutNothingIsSavedInTheMenuAndTheGameEnteredAgainHasOneSaver) {
+    auto saves = [] {
+        int n = 0;
+        for (const LogLine& l : Log::lines()) n += l.text.rfind("SaveGameValues", 0) == 0;
+        return n;
+    };
     SignOutAs(RegistryTipe::Guest, "NotSet", "NotSet", {});
+    Log::Clear();
+    engine.Run(65.f, 0.5f); // past an autosave
+    engine.Quit();
+    for (const LogLine& l : Log::lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+    EXPECT_EQ(saves(), 0);
+
     engine.FindObject("ButtonGuest")->GetComponent<Button>()->Press();
     ASSERT_TRUE(StepUntil(
         engine, [&] { return engine.GetSceneByBuildIndex(kGameSceneIndex) != nullptr && Loads() >= 1; },
         kFrame));
     engine.Step(kFrame);
     EXPECT_EQ(engine.FindObjectsOfType<SaveLoadManager>().size(), 1u) << "two would both save the game";
+    Log::Clear();
+    engine.Run(61.f, 0.5f);
+    EXPECT_EQ(saves(), 1) << "the game entered again is autosaved";
 }
 
 TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {

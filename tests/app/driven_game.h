@@ -62,6 +62,11 @@ public:
         Do("click ButtonGuest");
         Do("wait 1");
     }
+    // Ends the program at once, as a phone's system would: no quit hook runs.
+    void Kill() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        Close();
+    }
     // The exit status once the input is closed (after `quit` the program ends by itself).
     int Close() {
         if (pid_ <= 0) return exit_;

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -39,6 +44,29 @@ std::string Slurp(const fs::path& f) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A loopback port that takes connections and never answers: a request to it stays pending.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            url_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    const std::string& url() const { return url_; }
+
+private:
+    int fd_ = -1;
+    std::string url_;
+};
 
 class GameAgainstServer : public ::testing::Test {
 protected:
@@ -105,6 +133,22 @@ protected:
     static void Quit(DrivenGame& g) {
         g.Do("quit");
         EXPECT_EQ(g.Close(), 0);
+    }
+
+    // Device "a" of the Google player `id` buys a guppy and quits: the server's copy holds it.
+    void PlayerWithAFish(const std::string& id) {
+        DrivenGame a(Device("a", Google(id)));
+        std::string log;
+        StartedUp(a, log);
+        Uploaded(a, log);
+        a.Do("click ButtonShop");
+        a.Do(kBuyGuppy);
+        Quit(a);
+        ASSERT_TRUE(Has(ServerCopy(id), "\"prefID\"")) << "device a's fish did not reach the server";
+    }
+    // Plays on a device until its first location shows the player's fish; the state then.
+    static std::string FishShown(DrivenGame& g) {
+        return PlayUntil(g, [](const std::string& s) { return JsonInt(s, "nowFish") == 1; });
     }
 
     // A login of the test itself, as another device of the player with these ids would make.
@@ -255,6 +299,50 @@ TEST_F(GameAgainstServer, AFreshDeviceThatStartsOfflineOpensTheServersCopyNextTi
         aside += e.path().filename().string().rfind("LocalFileName.offline-", 0) == 0;
     EXPECT_EQ(aside, 1) << "the device's own game was not kept";
     Quit(phone);
+}
+
+// A new device starts as a new player's does (the stored "Tutorial" unset): the server's copy
+// is looked at before the tutorial could clear the save, and the player's progress opens.
+TEST_F(GameAgainstServer, AReturningPlayerOnANewDeviceKeepsTheServersCopyThroughTheTutorialsStart) {
+    PlayerWithAFish("g-9");
+    std::vector<std::string> flags = Device("new", Google("g-9"));
+    flags.push_back("--tutorial");
+    DrivenGame g(flags);
+    const std::string s = FishShown(g);
+    EXPECT_EQ(JsonInt(s, "nowFish"), 1) << "the server's copy was not opened: " << s;
+    EXPECT_TRUE(Has(s, R"("showing":false)")) << "the player is led through the tutorial again: " << s;
+    Quit(g);
+    EXPECT_TRUE(Has(ServerCopy("g-9"), "\"prefID\"")) << "a fresh game is the server's newest save";
+}
+
+// A new device's first start that ends while the server has not answered (the window closed,
+// or the process killed) leaves nothing that the next start uploads over the player's copy.
+TEST_F(GameAgainstServer, AFirstStartCutShortBeforeTheServerAnswersUploadsNothingOverTheCopy) {
+    PlayerWithAFish("g-4");
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "quit");
+        const std::string device = kill ? "killed" : "quit";
+        {
+            SilentServer silent;
+            std::vector<std::string> flags = Device(device, Google("g-4"));
+            for (size_t i = 0; i + 1 < flags.size(); ++i)
+                if (flags[i] == "--server") flags[i + 1] = silent.url();
+            flags.insert(flags.end(), {"--tutorial", "--request-timeout", "3"});
+            DrivenGame cut(flags);
+            PlayUntil(cut, [](const std::string& s) { return Has(s, R"("name":"Game")"); });
+            cut.Do("wait 2");
+            if (kill)
+                cut.Kill();
+            else
+                cut.Ask("quit"); // the login is still pending: the program ends without its answer
+        }
+        std::vector<std::string> flags = Device(device, Google("g-4"));
+        flags.push_back("--tutorial");
+        DrivenGame next(flags);
+        EXPECT_EQ(JsonInt(FishShown(next), "nowFish"), 1) << "the next start did not open the server's copy";
+        Quit(next);
+        EXPECT_TRUE(Has(ServerCopy("g-4"), "\"prefID\"")) << "the cut-short start's game went over the copy";
+    }
 }
 
 // Signing out saves what was played since the last save (and uploads it, as the player is

@@ -193,6 +193,59 @@ TEST_F(FlowTest, AnOfflineFirstStartNeitherOverwritesNorHidesTheServersCopy) {
     }
 }
 
+// A first start that ends while the server has not answered leaves the device marked as one
+// that never saw the player's copy, in the stored settings on disk (a killed process runs no
+// quit hook), and saves nothing of the game the start-up load has not opened yet.
+TEST_F(FlowTest, ASignedInFirstStartIsMarkedUncheckedOnDiskUntilTheServerAnswers) {
+    server.Set(kLogin, {200, "42", 400});
+    server.Set(kLoad, {200, "ID not found\n"});
+    SignInState::registry = RegistryTipe::Google;
+    SaveLoadManager::idPlayerGP = "gp-1";
+    SaveLoadManager::assertionGP = "1700000000.gp-proof";
+    engine.LoadScene(kGameSceneIndex, LoadSceneMode::Single);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return !server.requests(kLogin).empty(); }, kFrame));
+    EXPECT_EQ(Settings(dir).getInt(SaveLoadManager::kServerCopyUnchecked, 0), 1);
+    engine.Quit(); // the window closed while the login is pending
+    EXPECT_FALSE(fs::exists(savePath())) << "the quit saved a game that was never opened";
+
+    // An answer, even "nothing stored", is what clears the mark.
+    NextRun();
+    server.Set(kLogin, {200, "42"});
+    StartGame(RegistryTipe::Google);
+    Settle();
+    EXPECT_FALSE(Settings(dir).has(SaveLoadManager::kServerCopyUnchecked));
+    EXPECT_EQ(server.requests(kSave).size(), 1u) << "the first full save goes out once the server answered";
+}
+
+// Until the start-up load has opened the location, nothing of the interface can be pressed:
+// a purchase would find no ground.
+TEST_F(FlowTest, TheLoadingScreenCoversTheInterfaceUntilTheStartUpLoadOpensTheLocation) {
+    server.Set(kLogin, {200, "42", 400});
+    server.Set(kLoad, {200, "ID not found\n"});
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return SceneLoader::_single && SceneLoader::_single->ready; }, kFrame));
+    SignInState::registry = RegistryTipe::Google;
+    SaveLoadManager::idPlayerGP = "gp-1";
+    SceneLoader::_single->SceneLoad();
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return !server.requests(kLogin).empty(); }, kFrame));
+    engine.Step(kFrame);
+    SceneObject* shop = engine.FindObject("ButtonShop");
+    ASSERT_NE(shop, nullptr);
+    const Vector2 at = shop->GetComponent<RectTransform>()->screenRect().center();
+    EXPECT_FALSE(SceneLoader::_single->isLoading) << "the scene loads are done; only the login is pending";
+    EXPECT_NE(EventSystem::SelectableAt(at), shop->GetComponent<Button>());
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject()) << "a tap would reach the aquarium";
+
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() >= 1; }, kFrame));
+    engine.Step(kFrame);
+    EXPECT_EQ(EventSystem::SelectableAt(at), shop->GetComponent<Button>());
+    EXPECT_FALSE(SceneLoader::_single->loadScreen()->activeSelf());
+}
+
 TEST_F(FlowTest, ADeviceWithASaveFileNeverTakesTheServersCopy) {
     WriteSave(Progress(300));
     server.Set(kLogin, {200, "42"});

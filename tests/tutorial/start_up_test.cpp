@@ -15,24 +15,41 @@ TEST_F(FlowTest, AtStartUpAnUnfinishedTutorialStartsTheSavedGameOverAndAFinished
     GameScenesConfig c;
     c.withTutorial = true;
     Scenes(c);
+    server.Set(SaveLoadManager::urlLogin, {200, "42"});
     struct Case {
+        const char* what;
         std::optional<int> stored;
+        RegistryTipe kind;
+        bool deviceSave;       // the device has Progress(777) of its own
+        std::string serverHas; // what a download answers
         int money;
         size_t aquas;
         bool tutorial;
-    } cases[] = {{std::nullopt, 100, 0, true}, {1, 777, 1, false}};
+    } cases[] = {
+        {"unfinished, a save on the device", std::nullopt, RegistryTipe::Guest, true, "", 100, 0, true},
+        {"finished, a save on the device", 1, RegistryTipe::Guest, true, "", 777, 1, false},
+        // A returning player's first start on this device: the server's copy is looked at before
+        // anything clears it, and that player is not led through the tutorial again.
+        {"a new device, the server has progress", std::nullopt, RegistryTipe::Google, false,
+         *ToJson(Progress(777)), 777, 1, false},
+        {"a new device, a new player", std::nullopt, RegistryTipe::Google, false, "ID not found\n", 100, 0,
+         true},
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.stored ? "Tutorial 1" : "Tutorial absent");
+        SCOPED_TRACE(k.what);
         FreshDevice();
         Settings::DeleteAll();
         if (k.stored) Settings::SetInt("Tutorial", *k.stored);
-        WriteSave(Progress(777));
-        StartGame(RegistryTipe::Guest);
+        if (k.deviceSave) WriteSave(Progress(777));
+        server.Set(SaveLoadManager::urlLoad, {200, k.serverHas});
+        StartGame(k.kind);
+        Settle();
         EXPECT_EQ(GameManager::money, k.money);
         EXPECT_EQ(GameManager::_single->aquas.size(), k.aquas);
         const HighlightOverlay* overlay = engine.FindObjectOfType<HighlightOverlay>();
         ASSERT_NE(overlay, nullptr);
         EXPECT_EQ(overlay->view().visible, k.tutorial);
+        EXPECT_EQ(Settings::GetInt("Tutorial", 0), k.tutorial ? 0 : 1);
     }
 }
 
