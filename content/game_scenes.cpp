@@ -102,9 +102,21 @@ void BuildMenu(Scene&) {
     authGO->SetActive(true);
 }
 
+// Over everything else while shown (the tutorial's spotlight and the video overlay too): what
+// is under it is being unloaded or rebuilt, and its panel takes every press meanwhile.
+constexpr int kLoadScreenSortingOrder = 200;
+
 void BuildLoading(Scene&) {
-    SceneObject* screen = SceneObject::Create("LoadScreen");
-    SceneObject* bar = SceneObject::Create("ProgressLoadingBar", &screen->transform());
+    SceneObject* screen = CreateWidget("LoadScreen", nullptr, {0.f, 0.f}, {720.f, 1280.f});
+    screen->AddComponent<Canvas>()->sortingOrder = kLoadScreenSortingOrder;
+    Transform& root = screen->transform();
+    Image* back = CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>();
+    back->sprite = MakeSprite("ui/panel");
+    CreateWidget("Icon", &root, {360.f, 740.f}, {220.f, 180.f})->AddComponent<Image>()->sprite =
+        MakeSprite("icon/fish");
+    SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 560.f}, {520.f, 40.f});
+    track->AddComponent<Image>()->sprite = MakeSprite("ui/bar-back");
+    SceneObject* bar = CreateWidget("ProgressLoadingBar", &track->transform(), {0.f, 0.f}, {520.f, 40.f});
     Image* img = bar->AddComponent<Image>();
     img->type = ImageType::Filled;
     img->fillAmount = 0.f;
