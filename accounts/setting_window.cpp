@@ -81,11 +81,10 @@ void SettingWindow::ShowVolumes() {
                &SettingWindow::SetAudioInter);
     ShowVolume(sliderAudioMusic, Settings::GetFloat(kAudioMusicVol, 100.f), *this,
                &SettingWindow::SetAudioMusic);
-    const bool on = Settings::GetInt(kNotif, 1) == 1;
-    if (Toggle* t = toggleNotif.get(); t && t->isOn() != on)
-        t->setIsOn(on);
-    else
-        SetNotif(on); // no change event: store it anyway, as the toast reads an absent key as off
+    // Only the toggle's change event stores the setting, so a toggle that already shows it
+    // writes nothing. The scene's toggle starts off: on a fresh device the change to on stores
+    // the 1 that the toast needs.
+    if (Toggle* t = toggleNotif.get()) t->setIsOn(Settings::GetInt(kNotif, 1) == 1);
 }
 
 int SettingWindow::StoredLanguage() {

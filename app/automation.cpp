@@ -9,6 +9,7 @@
 #include "economy/fish_behaviour.h"
 #include "economy/game_manager.h"
 #include "interface/interface_manager.h"
+#include "persistence/scene_loader.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -549,6 +550,14 @@ AutomationDriver::Reply AutomationDriver::state(const std::vector<std::string>& 
         scenes.BeginObject().Key("name").String(s->name()).Key("buildIndex").Int(s->buildIndex()).EndObject();
     scenes.EndArray();
     r.add("scenes", scenes.str());
+    // The loading screen, as a player sees it: shown or not, and how far its bar is filled.
+    SceneLoader* loader = SceneLoader::_single.get();
+    SceneObject* screen = loader ? loader->loadScreen() : nullptr;
+    Image* bar = loader ? loader->loadingBar() : nullptr;
+    json::Writer loading;
+    loading.BeginObject().Key("showing").Bool(screen && screen->activeInHierarchy());
+    loading.Key("progress").Float(bar ? bar->fillAmount : 0.f).EndObject();
+    r.add("loading", loading.str());
     if (host_.extraState) host_.extraState(r.members);
     return r;
 }

@@ -102,8 +102,9 @@ void BuildMenu(Scene&) {
     authGO->SetActive(true);
 }
 
-// Drawn over every other canvas, and its background takes the pointer: nothing behind it can
-// be pressed while a scene loads or the start-up load has not opened the location.
+// Drawn over every other canvas (the tutorial's spotlight and the video overlay too), and its
+// background takes the pointer: what is under it is being unloaded or rebuilt, or the start-up
+// load has not opened the location yet.
 constexpr int kLoadScreenSortingOrder = 1000;
 
 void BuildLoading(Scene&) {
@@ -112,10 +113,12 @@ void BuildLoading(Scene&) {
     Transform& root = screen->transform();
     CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
         MakeSprite("ui/panel");
-    MenuLabel("Text (Loading)", root, {360.f, 700.f}, {600.f, 72.f}, 48)->text = "Aquarium";
-    CreateWidget("BarBack", &root, {360.f, 600.f}, {480.f, 28.f})->AddComponent<Image>()->sprite =
-        MakeSprite("ui/bar-back");
-    SceneObject* bar = CreateWidget("ProgressLoadingBar", &root, {360.f, 600.f}, {480.f, 28.f});
+    CreateWidget("Icon", &root, {360.f, 780.f}, {220.f, 180.f})->AddComponent<Image>()->sprite =
+        MakeSprite("icon/fish");
+    MenuLabel("Text (Loading)", root, {360.f, 650.f}, {600.f, 72.f}, 48)->text = "Aquarium";
+    SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 560.f}, {520.f, 40.f});
+    track->AddComponent<Image>()->sprite = MakeSprite("ui/bar-back");
+    SceneObject* bar = CreateWidget("ProgressLoadingBar", &track->transform(), {0.f, 0.f}, {520.f, 40.f});
     Image* img = bar->AddComponent<Image>();
     img->type = ImageType::Filled;
     img->fillAmount = 0.f;

@@ -151,18 +151,30 @@ SceneObject* CrowdTemplate(uint32_t seed) {
     return t;
 }
 
+// The real camera draws and casts the taps; its brain puts it where the live virtual camera
+// stands. The general camera is live whenever no fish is followed, and the orbit turns it
+// round the pivot, so the view leaves for a fish and comes back to the orbit by the brain's
+// blends. The orbit is on the general camera, not on the real one: the brain has the last
+// word over the real camera while any virtual camera is live.
 void CameraRig(InputManager& in) {
+    const Vector3 from(0.f, 12.5f, -16.5f), centre(0.f, 2.5f, 0.f);
     SceneObject* cam = SceneObject::Create("Main Camera");
     cam->tag = "MainCamera";
-    cam->transform().setPosition(Vector3(0.f, 12.5f, -16.5f));
-    cam->transform().LookAt(Vector3(0.f, 2.5f, 0.f));
+    cam->transform().setPosition(from);
+    cam->transform().LookAt(centre);
     Camera* camera = cam->AddComponent<Camera>();
     camera->fieldOfView = 62.f;
     camera->farClipPlane = 200.f;
     cam->AddComponent<CameraBrain>()->blendTime = 1.2f;
     SceneObject* pivot = SceneObject::Create("Cam Target");
-    pivot->transform().setPosition(Vector3(0.f, 2.5f, 0.f));
-    SmoothCameraOrbit* orbit = cam->AddComponent<SmoothCameraOrbit>();
+    pivot->transform().setPosition(centre);
+
+    SceneObject* general = SceneObject::Create("CM GeneralCam");
+    general->transform().setPosition(from);
+    general->transform().LookAt(centre);
+    VirtualCamera* generalVcam = general->AddComponent<VirtualCamera>();
+    generalVcam->LookAt = &pivot->transform(); // the tank's centre
+    SmoothCameraOrbit* orbit = general->AddComponent<SmoothCameraOrbit>();
     orbit->target = &pivot->transform();
     orbit->distance = 20.6f;
     orbit->minDistance = 6.f;
@@ -172,6 +184,8 @@ void CameraRig(InputManager& in) {
     orbit->autoRotate = 6.f;
     in.observer = camera;
     in.cameraOrbit = orbit;
+    in.generalVcam = generalVcam;
+    in.camTarget = generalVcam->LookAt; // the input's first frame may have gone by before the rig
     for (int i = 0; i < 2; ++i) {
         SceneObject* v = SceneObject::Create(i == 0 ? "CM LookCam" : "CM LookCam2");
         VirtualCamera* vc = v->AddComponent<VirtualCamera>();

@@ -145,13 +145,19 @@ SceneObject* ResourceShopTemplate() {
     return root;
 }
 
-SceneObject* NotificationTemplate(const std::string& name) {
+// An ordinary toast only informs: presses go through it to the buttons under it. An error
+// stays until the player dismisses it, so it takes the pointer, and a click on it (or Esc
+// while it is on top) closes it.
+SceneObject* NotificationTemplate(const std::string& name, bool dismissed) {
     SceneObject* root = CreateTemplate(name);
     root->AddComponent<RectTransform>()->sizeDelta = {640.f, 110.f};
-    // A toast only informs: presses go through it to the buttons under it.
-    Skin(root, "ui/topbar")->raycastTarget = false;
+    Skin(root, "ui/topbar")->raycastTarget = dismissed;
     Label("Title", root->transform(), {0.f, 26.f}, {600.f, 34.f}, 24)->raycastTarget = false;
-    Label("Message", root->transform(), {0.f, -18.f}, {600.f, 50.f}, 22)->raycastTarget = false;
+    Label("Message", root->transform(), {0.f, -18.f}, {560.f, 50.f}, 22)->raycastTarget = false;
+    if (dismissed) {
+        root->AddComponent<Button>();
+        Label("Text (Close)", root->transform(), {292.f, 26.f}, {40.f, 40.f}, 26)->text = "X";
+    }
     return root;
 }
 
@@ -376,8 +382,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     NotificationLauncher* launcher = notes->AddComponent<NotificationLauncher>();
     launcher->parent = &notes->transform();
     im.notification = launcher;
-    im.notifPref = NotificationTemplate("Notif");
-    im.errorPref = NotificationTemplate("NotifError");
+    im.notifPref = NotificationTemplate("Notif", false);
+    im.errorPref = NotificationTemplate("NotifError", true);
 
     im.moneyName = "$";
     im.foodName = "Food";

@@ -1,8 +1,9 @@
 #pragma once
 // The free-look camera of an aquarium: orbits a pivot at a distance, turned by a held finger,
 // drifting slowly on its own after a pause, zoomed by pinch (through ChangeDistance), the mouse
-// wheel, and a middle-button drag with Left Alt and Left Control held. Sits on the real
-// camera; disabled while a virtual camera follows a fish.
+// wheel, and a middle-button drag with Left Alt and Left Control held. Moves the object it
+// sits on: in the window the general virtual camera, which the real camera's brain follows
+// while no fish is; disabled while a look camera follows a fish.
 #include "platform/math.h"
 #include "platform/scene.h"
 

@@ -433,8 +433,48 @@ SceneObject* NotificationLauncher::LaunchNotification(bool nonClosing) {
     n->remaining = duration;
     setChildText(*o, "Title", title);
     setChildText(*o, "Message", message);
+    if (nonClosing)
+        if (Button* b = o->GetComponent<Button>())
+            b->onClick.AddListener([note = Ref<Notification>(n)] {
+                if (Notification* x = note.get()) x->Close();
+            });
     launched.push_back({title, message, nonClosing, o});
     return o;
+}
+
+namespace {
+// Canvases in drawing order, bottom first.
+std::vector<Canvas*> canvasesInDrawingOrder() {
+    std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return canvases;
+}
+} // namespace
+
+bool CloseTopmostWindow() {
+    Popup* popup = nullptr;
+    Notification* note = nullptr;
+    for (Canvas* canvas : canvasesInDrawingOrder()) {
+        if (!canvas->isActiveAndEnabled()) continue;
+        SceneObject& root = canvas->gameObject();
+        root.walk([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return false;
+            if (&o != &root && o.GetComponent<Canvas>()) return false; // walked on its own turn
+            if (Popup* p = o.GetComponent<Popup>()) {
+                popup = p;
+                note = nullptr;
+            }
+            if (Notification* n = o.GetComponent<Notification>(); n && n->nonClosing) {
+                note = n;
+                popup = nullptr;
+            }
+            return true;
+        });
+    }
+    if (note) note->Close();
+    if (popup) popup->Close();
+    return note || popup;
 }
 
 // ---- pointer --------------------------------------------------------------------------------
@@ -442,11 +482,8 @@ SceneObject* NotificationLauncher::LaunchNotification(bool nonClosing) {
 namespace {
 // Graphics that take the pointer, in drawing order (bottom first).
 std::vector<Graphic*> drawOrder() {
-    std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<Graphic*> out;
-    for (Canvas* canvas : canvases) {
+    for (Canvas* canvas : canvasesInDrawingOrder()) {
         if (!canvas->isActiveAndEnabled()) continue;
         SceneObject& root = canvas->gameObject();
         root.walk([&](SceneObject& o) {

@@ -369,7 +369,8 @@ public:
 };
 
 // On a launched notification instance. An ordinary one closes itself after `remaining`
-// seconds of game time; a non-closing one stays until Close().
+// seconds of game time; a non-closing one stays until Close(), which a click on a Button of
+// the instance's root does (a template that wants its toasts dismissed by hand gives them one).
 class Notification : public Component {
     AQ_COMPONENT(Notification)
 public:
@@ -407,6 +408,11 @@ public:
 
     SceneObject* LaunchNotification(bool nonClosing);
 };
+
+// Esc, or a phone's back: closes the window drawn on top, the last open popup or non-closing
+// notification in drawing order (canvases by sortingOrder, then depth first). False when none
+// is open.
+bool CloseTopmostWindow();
 
 // ---- [pointer] ------------------------------------------------------------------------------
 

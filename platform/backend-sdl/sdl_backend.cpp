@@ -214,11 +214,7 @@ struct SdlBackend::Impl {
 
     // Esc: the topmost open popup closes; with none, the game's own back action.
     void Back(const std::function<void()>& onBack) {
-        std::vector<Popup*> open = engine->FindObjectsOfType<Popup>();
-        if (!open.empty()) {
-            open.back()->Close();
-            return;
-        }
+        if (CloseTopmostWindow()) return;
         if (onBack) onBack();
     }
 

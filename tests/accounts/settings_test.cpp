@@ -90,6 +90,24 @@ TEST_F(SettingsTest, AFirstRunAppliesTheDefaultsAndTheFirstWindowRemovesItself) 
     EXPECT_EQ(w->selectionQual->currentText(), "Fantastic");
 }
 
+// Only a change of the toggle stores "Notif": a toggle that already shows the stored state
+// (absent reads as on) writes nothing.
+TEST_F(SettingsTest, AToggleThatAlreadyShowsTheSettingStoresNothing) {
+    Settings::DeleteAll();
+    Scene& s = engine.CreateScene("Window");
+    engine.BuildInScene(s, [] {
+        SceneObject* o = SceneObject::Create("Settings");
+        o->SetActive(false);
+        SettingWindow* w = o->AddComponent<SettingWindow>();
+        w->toggleNotif = SceneObject::Create("ToggleNotif")->AddComponent<Toggle>();
+        w->toggleNotif->SetIsOnWithoutNotify(true);
+        o->SetActive(true);
+    });
+    engine.Step(kFrame);
+    EXPECT_TRUE(SettingWindow::load) << "the window ran its first frame";
+    EXPECT_FALSE(Settings::HasKey("Notif"));
+}
+
 TEST_F(SettingsTest, StoredSettingsComeBackAndAStoredLanguageOutsideTheListFallsBackToTheFirst) {
     Settings::SetFloat("AudioVol", 0.f);
     Settings::SetFloat("AudioMusicVol", 50.f);

@@ -190,8 +190,8 @@ TEST(AutomationProgram, AnswersEveryLineWithOneLineOfJsonAndReplaysExactly) {
 // The program starts as a device does: in the menu, with the sign-in the run is configured for.
 TEST(AutomationProgram, TheStartUpStopsInTheMenuUntilTheGuestButtonUnlessASilentSignInFindsAnAccount) {
     const auto guest =
-        RunProgram("wait 1\nstate\nclick ButtonGuest\nwait 1\nstate\n", "--server http://127.0.0.1:1");
-    ASSERT_EQ(guest.size(), 5u);
+        RunProgram("wait 1\nstate\nclick ButtonGuest\nstate\nwait 1\nstate\n", "--server http://127.0.0.1:1");
+    ASSERT_EQ(guest.size(), 6u);
     EXPECT_NE(guest[1].find(R"({"name":"Menu","buildIndex":0})"), std::string::npos) << guest[1];
     EXPECT_EQ(guest[1].find(R"("name":"Game")"), std::string::npos) << "nothing entered the game by itself";
     EXPECT_NE(guest[1].find(
@@ -199,8 +199,11 @@ TEST(AutomationProgram, TheStartUpStopsInTheMenuUntilTheGuestButtonUnlessASilent
               std::string::npos)
         << guest[1];
     EXPECT_EQ(guest[2], R"({"ok":true,"path":"Menu/MainMenu/ButtonGuest"})");
-    EXPECT_NE(guest[4].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << guest[4];
-    EXPECT_EQ(guest[4].find(R"("name":"Menu")"), std::string::npos) << guest[4];
+    // The loading screen covers the way from the menu into the game.
+    EXPECT_NE(guest[3].find(R"("loading":{"showing":true,)"), std::string::npos) << guest[3];
+    EXPECT_NE(guest[5].find(R"({"name":"Game","buildIndex":1})"), std::string::npos) << guest[5];
+    EXPECT_EQ(guest[5].find(R"("name":"Menu")"), std::string::npos) << guest[5];
+    EXPECT_NE(guest[5].find(R"("loading":{"showing":false,"progress":1})"), std::string::npos) << guest[5];
 
     // Nobody answers at the server address: the login fails and the game still opens.
     const auto signedIn =

@@ -121,6 +121,35 @@ TEST_F(DialogTest, NotificationsStaySilentUntilTheSettingIsOn) {
     EXPECT_TRUE(im->notification->launched[1].isOpen());
 }
 
+// An error notification stays until dismissed: by a click on it, or by Esc while it is the
+// window on top (it is drawn over the popups); an ordinary one lets clicks through.
+TEST_F(DialogTest, AnErrorNotificationIsDismissedByAClickOnItOrByBack) {
+    Open(5);
+    Settings::SetInt("Notif", 1);
+    auto centre = [](const LaunchedNotification& n) {
+        return n.instance->GetComponent<RectTransform>()->screenRect().center();
+    };
+    im->Notif("Buy", "ok", false);
+    EXPECT_EQ(EventSystem::SelectableAt(centre(im->notification->launched[0])), nullptr);
+
+    im->Notif("Error", "bad", true);
+    ASSERT_TRUE(EventSystem::Click(centre(im->notification->launched[1])));
+    engine.Step(kFrame);
+    EXPECT_FALSE(im->notification->launched[1].isOpen());
+
+    im->Notif("Error", "bad again", true);
+    ASSERT_TRUE(Press("ButtonMaxFish"));
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_TRUE(CloseTopmostWindow());
+    engine.Step(kFrame);
+    EXPECT_FALSE(im->notification->launched[2].isOpen());
+    EXPECT_NE(Popup(), nullptr) << "the popup under it stays";
+    EXPECT_TRUE(CloseTopmostWindow());
+    engine.Step(kFrame);
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_FALSE(CloseTopmostWindow());
+}
+
 TEST_F(DialogTest, CloseAllWinClosesTheListOnlyWhenAsked) {
     Open(0);
     SceneObject* settings = CreateWidget("SettingsPanel", &canvas->transform());

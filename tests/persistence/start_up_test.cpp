@@ -1,6 +1,8 @@
 // The start-up load and the save server exchange, against a loopback server.
 #include "flow_fixture.h"
 
+#include <algorithm>
+
 namespace aq::test {
 namespace {
 
@@ -323,6 +325,52 @@ TEST_F(FlowTest, EnteringLocationTwoSavesLocationZeroAndShowsLocationTwosKind) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->money[0], 4321);
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The loading scene's screen is a canvas drawn over the interface: while a move loads it
+// shows, takes the presses meant for the interface under it, and its bar follows the load.
+TEST_F(FlowTest, AMoveShowsTheLoadingScreenOverTheInterfaceWithItsBarFilling) {
+    engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return engine.FindObject("ButtonGuest") != nullptr; }, kFrame));
+    engine.FindObject("ButtonGuest")->GetComponent<Button>()->Press();
+    ASSERT_TRUE(StepUntil(
+        engine, [&] { return Loads() >= 1; }, kFrame));
+    SaveLoadManager* s = slm();
+    SceneLoader* loader = SceneLoader::_single.get();
+    ASSERT_TRUE(loader);
+    SceneObject* screen = loader->loadScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->activeSelf());
+    const Canvas* canvas = screen->GetComponent<Canvas>();
+    ASSERT_TRUE(canvas);
+    EXPECT_GT(canvas->sortingOrder, engine.FindObject("Interface")->GetComponent<Canvas>()->sortingOrder);
+    SceneObject* shopButton = engine.FindObject("ButtonShop");
+    const Vector2 shop = shopButton->GetComponent<RectTransform>()->screenRect().center();
+    const Selectable* shopControl = shopButton->GetComponent<Selectable>();
+    ASSERT_EQ(EventSystem::SelectableAt(shop), shopControl);
+
+    s->managerG()->locN = 1;
+    s->StartCoroutine(s->LoadStartEn(true, false));
+    std::vector<float> fills;
+    ASSERT_TRUE(StepUntil(
+        engine,
+        [&] {
+            if (loader->isLoading) {
+                EXPECT_TRUE(screen->activeInHierarchy());
+                EXPECT_NE(EventSystem::SelectableAt(shop), shopControl) << "the screen covers the button";
+                fills.push_back(loader->loadingBar()->fillAmount);
+            }
+            return s->loadsDone >= 2;
+        },
+        kFrame));
+    // The first frame still shows the last load's bar: it is set from the first update on.
+    ASSERT_GE(fills.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(fills.begin() + 1, fills.end()));
+    EXPECT_GT(fills.back(), 0.f);
+    EXPECT_LE(fills.back(), 1.f);
+    EXPECT_FALSE(screen->activeInHierarchy());
+    EXPECT_EQ(EventSystem::SelectableAt(shop), shopControl);
 }
 
 TEST_F(FlowTest, AnUnlockedLocationIsStoredOpenByTheQuitSave) {
