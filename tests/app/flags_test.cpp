@@ -97,8 +97,8 @@ Outcome Window(const std::string& args, bool driven) {
 
 Outcome Headless(const std::string& args) {
     const bool timed = args.find("--seconds") != std::string::npos;
-    return Shell(std::string("timeout 60 ") + AQ_AQUARIUM_BIN + " --headless " + (timed ? "" : "--seconds 2 ") +
-                 args);
+    return Shell(std::string("timeout 60 ") + AQ_AQUARIUM_BIN + " --headless " +
+                 (timed ? "" : "--seconds 2 ") + args);
 }
 
 Outcome Automation(const std::string& args) {
@@ -110,8 +110,8 @@ Outcome Automation(const std::string& args) {
         else
             *part += c + "\\n";
     }
-    return Shell("(printf '" + before + "'; sleep 1; printf '" + after + "') | timeout 60 " + AQ_AQUARIUM_BIN +
-                 " --automation " + args);
+    return Shell("(printf '" + before + "'; sleep 1; printf '" + after + "') | timeout 60 " +
+                 AQ_AQUARIUM_BIN + " --automation " + args);
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -168,7 +168,8 @@ protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("aq-flags-" + std::to_string(::getpid()));
         if (GetParam() == kWindow && Shell("command -v xvfb-run").code != 0)
-            GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the window's flags are not tested";
+            GTEST_SKIP()
+                << "xvfb-run is not installed (Debian package xvfb): the window's flags are not tested";
     }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
@@ -205,7 +206,9 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
              EXPECT_FALSE(fs::exists(dir / "xdg" / "aquarium"));
          }},
         {"--seed 7 --verbose", kAll, false, true,
-         [](Front, const Outcome& r, const fs::path&) { EXPECT_TRUE(Has(r.out, "start: seed 7,")) << r.out; }},
+         [](Front, const Outcome& r, const fs::path&) {
+             EXPECT_TRUE(Has(r.out, "start: seed 7,")) << r.out;
+         }},
         {"--data-dir '{dir}/data' --fresh", kAll, true, true,
          [&](Front f, const Outcome& r, const fs::path& dir) {
              EXPECT_EQ(r.code, 0) << r.out;
@@ -220,13 +223,16 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
          }},
         // A signed-in player logs in at the start; the server given takes the request and
         // never answers, so the request time limit decides when the login fails.
-        {"--server http://127.0.0.1:{port} --request-timeout 0.5 --sign-in gp.status=Success", kAll, false, true,
+        {"--server http://127.0.0.1:{port} --request-timeout 0.5 --sign-in gp.status=Success", kAll, false,
+         true,
          [&](Front, const Outcome& r, const fs::path&) {
              EXPECT_TRUE(Has(r.out, "error: Login failed: time-out after 0.5 s")) << r.out;
              EXPECT_GT(server.Connections(), 0) << "the save server given was not asked";
          }},
         {"--ads skipped", kWindow | kAutomation, false, true,
-         [](Front, const Outcome& r, const fs::path&) { EXPECT_TRUE(Has(r.out, R"("outcome":"skipped")")) << r.out; }},
+         [](Front, const Outcome& r, const fs::path&) {
+             EXPECT_TRUE(Has(r.out, R"("outcome":"skipped")")) << r.out;
+         }},
         {"--frame-time 0.25", kAll, false, true,
          [](Front f, const Outcome& r, const fs::path&) {
              if (f == kHeadless)
@@ -238,7 +244,8 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
          [](Front f, const Outcome& r, const fs::path&) {
              EXPECT_EQ(r.code, 0) << r.out;
              // Four frames of the game after the start-up, not sixty, and not a run without end.
-             EXPECT_LT(Number(r.out, f == kHeadless ? "of game time in (\\d+) frames" : "(\\d+) frames: "), 40)
+             EXPECT_LT(Number(r.out, f == kHeadless ? "of game time in (\\d+) frames" : "(\\d+) frames: "),
+                       40)
                  << r.out;
          }},
         {"--seconds 1", kAutomation, false, true, refused("--seconds does not apply with --automation")},
@@ -277,18 +284,21 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
         std::string flags = c.flags;
         for (auto [key, value] : {std::pair<std::string, std::string>{"{dir}", dir_.string()},
                                   {"{port}", std::to_string(server.port())}})
-            for (size_t at; (at = flags.find(key)) != std::string::npos;) flags.replace(at, key.size(), value);
+            for (size_t at; (at = flags.find(key)) != std::string::npos;)
+                flags.replace(at, key.size(), value);
         server.Connections();
         const Outcome r = front == kWindow     ? Window(flags, c.driven)
-                      : front == kHeadless ? Headless(flags)
-                                           : Automation(flags);
+                          : front == kHeadless ? Headless(flags)
+                                               : Automation(flags);
         c.check(front, r, dir_);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, FlagsTest, ::testing::Values(kWindow, kHeadless, kAutomation),
                          [](const ::testing::TestParamInfo<Front>& i) {
-                             return i.param == kWindow ? "Window" : i.param == kHeadless ? "Headless" : "Automation";
+                             return i.param == kWindow     ? "Window"
+                                    : i.param == kHeadless ? "Headless"
+                                                           : "Automation";
                          });
 
 } // namespace
