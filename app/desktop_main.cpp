@@ -159,29 +159,16 @@ void AddDesktopOptions(CLI::App& app, DesktopOptions& o) {
         ->check(CLI::Range(0, 65535));
 }
 
-int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
-    if (o.dataDir.empty()) {
-        err << "no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)\n";
-        return 1;
-    }
-    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
-    EngineConfig cfg;
-    cfg.seed = o.seed;
-    cfg.dataDir = o.dataDir;
-    cfg.httpTimeout = o.requestTimeout;
-    cfg.assetsDir = o.assets;
-    cfg.adOutcome = o.ads;
-    Engine engine(cfg);
-    // Errors of the file are in the log (and on standard error) already.
-    if (!Localization::Load(Localization::DefaultPath())) return 1;
-    SaveLoadManager::serverAddress = o.server;
-    if (std::string why; !ConfigureSignIn(o.dataDir, o.signIn, &why)) {
-        err << "error: " << why << "\n";
-        return 1;
-    }
+int RunDesktop(const DesktopOptions& d, std::ostream& out, std::ostream& err) {
+    const RunSettings& o = d.run;
+    GameRun run;
+    if (!run.Start(o, GameRun::NoDataDir::Refuse)) return 1;
+    Engine& engine = run.engine();
 
     std::string why;
-    std::unique_ptr<SdlBackend> window = SdlBackend::Open(engine, WindowOptions{}, &why);
+    WindowOptions look;
+    look.vsync = !d.noVsync;
+    std::unique_ptr<SdlBackend> window = SdlBackend::Open(engine, look, &why);
     if (!window) {
         err << "The windowed game cannot start: " << why << ".\n"
             << "Without a display, run the game headless: aquarium --headless (see --help).\n";
@@ -189,46 +176,28 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     }
     // Sound through the mixers; without a device the game goes on silent (logged once).
     std::unique_ptr<SdlAudioOutput> sound = SdlAudioOutput::Open();
-
-    CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
-    if (!cat.ok) {
-        err << cat.error << "\n";
-        return 1;
-    }
-    for (const auto& p : cat.problems) err << p << "\n";
-    GameScenesConfig scenes;
-    scenes.catalogue = cat.catalogue;
-    scenes.withTutorial = true; // a player's run
-    RegisterGameScenes(engine, scenes);
     DressTemplates(engine);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
     window->onBack = [] {
         if (InterfaceManager* m = InterfaceManager::_single.get()) m->CloseAllWin(true);
     };
-    bool freshPending = o.fresh;
 
-    Script script(o.script);
+    Script script(d.script);
     int exitCode = 0;
     long frames = 0;
     double stepping = 0.0, drawing = 0.0;
     bool open = true;
     // One pass of the window's loop: events, a frame of the game, drawing. With the automation
-    // port the frame time is fixed, so a script replays the same game.
+    // port (or a given --frame-time) the frame time is fixed, so a script replays the same game.
+    const bool fixedFrame = d.automationPort >= 0 || o.frameTimeGiven;
     auto pass = [&](bool runScript) {
         if (!open || !window->PollEvents()) return open = false;
         const auto t0 = std::chrono::steady_clock::now();
-        engine.Step(o.automationPort >= 0 ? o.dt : window->FrameTime());
+        engine.Step(fixedFrame ? o.frameTime : window->FrameTime());
         // Scenes load over the frames; each gets its look once it is in place.
         for (int i = 0; i < engine.sceneCount(); ++i) DressScene(engine, *engine.GetSceneAt(i));
-        if (freshPending)
-            if (SaveLoadManager* slm = engine.FindObjectOfType<SaveLoadManager>();
-                slm && slm->loadsDone >= 1) {
-                // As the settings window clears all progress: a fresh record, then location 0.
-                slm->ClearData();
-                if (GameManager* g = slm->managerG()) g->locN = 0;
-                slm->LoadStart(true, false);
-                freshPending = false;
-            }
+        run.PollFresh();
+        if (d.seconds && engine.time() >= *d.seconds) return open = false;
         if (runScript && !script.empty() && !script.Run(*window, err, exitCode)) return open = false;
         const auto t1 = std::chrono::steady_clock::now();
         window->Draw();
@@ -240,15 +209,15 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
 
     std::unique_ptr<AutomationPort> port;
     std::unique_ptr<AutomationDriver> driver;
-    if (o.automationPort >= 0) {
+    if (d.automationPort >= 0) {
         port = std::make_unique<AutomationPort>();
         std::string portError;
-        if (!port->Listen(o.automationPort, portError)) {
+        if (!port->Listen(d.automationPort, portError)) {
             err << "error: the automation port cannot listen: " << portError << "\n";
             return 1;
         }
         AutomationDriver::Host host;
-        host.dt = o.dt;
+        host.dt = o.frameTime;
         host.extraState = [&engine](std::vector<std::string>& members) {
             TutorialStateMembers(engine, members);
             SignInStateMembers(members);
@@ -273,7 +242,7 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
         err << "error: the quit save failed: this run's progress is not kept\n";
         if (exitCode == 0) exitCode = 1;
     }
-    if (o.stats && frames > 0) {
+    if (d.stats && frames > 0) {
         const double n = static_cast<double>(frames);
         out << fmt::format(
             "{} frames: {:.2f} ms per frame ({:.2f} ms the game, {:.2f} ms drawing and presenting), "

@@ -1,8 +1,6 @@
 #include "app/headless_demo.h"
 
 #include "accounts/authent.h"
-#include "app/sign_in_setup.h"
-#include "content/catalogue.h"
 #include "content/game_scenes.h"
 #include "economy/game_manager.h"
 #include "interface/buy_fish.h"
@@ -12,7 +10,6 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/http.h"
-#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/storage.h"
@@ -81,60 +78,12 @@ const char* KindName(TipeLocations t) {
 
 } // namespace
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "aquarium";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local/share/aquarium";
-    return {};
-}
-
-// A run that cannot keep its settings, or reads no texts, stops here with the reason instead
-// of going on in silence.
-bool PrepareRunFolders(const std::filesystem::path& dataDir, const std::filesystem::path& assets) {
-    std::string error;
-    if (!dataDir.empty() && !Files::PrepareFolder(dataDir, &error)) {
-        Log::Error(error);
-        return false;
-    }
-    for (const char* asset : {"catalogue.json", "localization.json"}) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(assets / asset, ec)) {
-            Log::Error("assets folder " + assets.string() + " has no " + asset +
-                       " (give the folder with --assets)");
-            return false;
-        }
-    }
-    return true;
-}
-
-int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
-    if (o.dataDir.empty()) {
-        Log::Error("no data folder: give one with --data-dir (neither XDG_DATA_HOME nor HOME is set)");
-        return 1;
-    }
-    if (!PrepareRunFolders(o.dataDir, o.assets)) return 1;
+int RunHeadlessDemo(const DemoOptions& d, std::ostream& out) {
+    const RunSettings& o = d.run;
+    GameRun run;
+    if (!run.Start(o, GameRun::NoDataDir::Refuse)) return 1;
+    Engine& engine = run.engine();
     std::error_code ec;
-
-    EngineConfig cfg;
-    cfg.seed = o.seed;
-    cfg.dataDir = o.dataDir;
-    cfg.assetsDir = o.assets;
-    cfg.httpTimeout = o.requestTimeout;
-    cfg.adOutcome = o.ads;
-    Engine engine(cfg);
-    SaveLoadManager::serverAddress = o.server;
-    if (std::string why; !ConfigureSignIn(o.dataDir, o.signIn, &why)) {
-        Log::Error(why);
-        return 1;
-    }
-
-    // Errors of either file are in the log (and on standard error) already.
-    if (!Localization::Load(Localization::DefaultPath())) return 1;
-    CatalogueResult cat = LoadCatalogue(o.assets / "catalogue.json");
-    if (!cat.ok) return 1;
-    GameScenesConfig scenes;
-    scenes.catalogue = cat.catalogue;
-    RegisterGameScenes(engine, scenes);
 
     // The start-up: the menu, whose silent sign-in enters the game by itself when it finds an
     // account; otherwise the demo presses the guest button as a player would. The game
@@ -170,10 +119,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     }
     const std::string savePath = slm->fullPath();
     if (o.fresh) {
-        // As the settings window clears all progress: a fresh record, then location 0 again.
-        slm->ClearData();
-        if (GameManager* g = slm->managerG()) g->locN = 0;
-        slm->LoadStart(true, false);
+        StartOver(*slm);
         if (!StepUntil(engine, o.frameTime, o.requestTimeout, [&] { return loaded(2); })) {
             out << "the game did not reopen location 0\n";
             return 1;
@@ -236,7 +182,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
         out << fmt::format("{:>8}  {}\n", "bought", BarLine(*im));
     }
 
-    engine.Run(o.seconds, o.frameTime);
+    engine.Run(d.seconds, o.frameTime);
     // The quit save; its upload (for players who send) gets the request time limit to finish.
     engine.Quit();
     engine.http().Finish(o.requestTimeout);

@@ -15,6 +15,17 @@ rc=0
 if [ "$rc" -eq 2 ]; then
   echo "Running the headless demo instead."
   rc=0
-  ./build/default/app/aquarium --headless "$@" || rc=$?
+  # The window's own flags mean nothing to the headless game, which refuses them.
+  headless_args=()
+  skip=0
+  for a in "$@"; do
+    if [ "$skip" -eq 1 ]; then skip=0; continue; fi
+    case "$a" in
+      --no-vsync | --stats | --tutorial | --script=* | --automation-port=*) ;;
+      --script | --automation-port) skip=1 ;;
+      *) headless_args+=("$a") ;;
+    esac
+  done
+  ./build/default/app/aquarium --headless "${headless_args[@]}" || rc=$?
 fi
 exit "$rc"

@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace aq {
@@ -280,6 +282,18 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(Engine& engine, const WindowOptions
         return nullptr;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display: ") + SDL_GetError());
+    // With no display SDL falls back to drivers that draw nowhere, and the game would run on
+    // unseen; a driver the user chose with SDL_VIDEODRIVER is taken as meant.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        (!chosen || !*chosen) && driver &&
+        (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        std::string why = std::string("no display: no X11 or Wayland display answered (DISPLAY, "
+                                      "WAYLAND_DISPLAY), only SDL's ") +
+                          driver + " driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::move(why));
+    }
     auto impl = std::make_unique<Impl>();
     impl->engine = &engine;
     impl->options = options;

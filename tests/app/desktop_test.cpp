@@ -355,10 +355,13 @@ TEST_F(DesktopTest, EscThroughThePortClosesTheTopmostPopupAsTheKeyboardsEscDoes)
 }
 
 TEST_F(DesktopTest, WithoutADisplayItSaysHowToRunHeadless) {
-    Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 60 " +
+    // No driver is chosen: SDL's own fallback, a driver that draws nowhere, must not count as a
+    // display (the game would run unseen without end).
+    Outcome r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
                       std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() + "'");
     EXPECT_EQ(r.code, 2) << r.output;
-    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot start: no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("aquarium --headless"), std::string::npos) << r.output;
 }
 
 } // namespace
