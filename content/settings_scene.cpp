@@ -198,8 +198,10 @@ SceneObject* BuildSettingsWidgets(Transform& canvas) {
         ->onClick.AddListener([openerRef] {
             if (PopupOpener* o = openerRef.get()) o->OpenPopup();
         });
-    // The run's first window: it applies the stored settings at its first frame and goes.
-    Instantiate(*window, &holder->transform());
+    // The run's first window: it applies the stored settings at its first frame and goes. A game
+    // scene loaded again in the same run (after a sign-out) has them applied already; a copy
+    // placed then would stay open as a later window.
+    if (!SettingWindow::load) Instantiate(*window, &holder->transform());
     return window;
 }
 

@@ -277,6 +277,9 @@ TEST_F(SettingsTest, EnteringTheGameAgainAfterASignOutKeepsOnePersistenceCompone
         kFrame));
     engine.Step(kFrame);
     EXPECT_EQ(engine.FindObjectsOfType<SaveLoadManager>().size(), 1u) << "two would both save the game";
+    EXPECT_TRUE(engine.FindObjectsOfType<SettingWindow>().empty()) << "no settings window opens by itself";
+    const Vector2 map = engine.FindObject("ButtonMap")->GetComponent<RectTransform>()->screenRect().center();
+    EXPECT_EQ(EventSystem::SelectableAt(map), engine.FindObject("ButtonMap")->GetComponent<Selectable>());
 }
 
 TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
