@@ -90,6 +90,25 @@ TEST_F(SettingsTest, AFirstRunAppliesTheDefaultsAndTheFirstWindowRemovesItself) 
     EXPECT_EQ(w->selectionQual->currentText(), "Fantastic");
 }
 
+TEST_F(SettingsTest, AnOpenDialogsDimCoversTheSettingsButton) {
+    ASSERT_TRUE(StartGame(RegistryTipe::Guest));
+    auto centre = [&](const char* name) {
+        return engine.FindObject(name)->GetComponent<RectTransform>()->screenRect().center();
+    };
+    const Vector2 settings = centre("ButtonSettings");
+    ASSERT_TRUE(EventSystem::Click(centre("ButtonMap")));
+    ASSERT_NE(engine.FindObject("MapPref(Clone)"), nullptr);
+    EXPECT_FALSE(EventSystem::Click(settings));
+    engine.Step(kFrame);
+    EXPECT_TRUE(engine.FindObjectsOfType<SettingWindow>().empty());
+
+    engine.FindObject("MapPref(Clone)")->GetComponent<Popup>()->Close();
+    engine.Step(kFrame);
+    EXPECT_TRUE(EventSystem::Click(settings));
+    engine.Step(kFrame);
+    EXPECT_EQ(engine.FindObjectsOfType<SettingWindow>().size(), 1u);
+}
+
 TEST_F(SettingsTest, StoredSettingsComeBackAndAStoredLanguageOutsideTheListFallsBackToTheFirst) {
     Settings::SetFloat("AudioVol", 0.f);
     Settings::SetFloat("AudioMusicVol", 50.f);
