@@ -201,9 +201,6 @@ int RunDesktop(const DesktopOptions& o, std::ostream& out, std::ostream& err) {
     RegisterGameScenes(engine, scenes);
     DressTemplates(engine);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
-    window->onBack = [] {
-        if (InterfaceManager* m = InterfaceManager::_single.get()) m->CloseAllWin(true);
-    };
     bool freshPending = o.fresh;
 
     Script script(o.script);

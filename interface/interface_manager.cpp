@@ -38,6 +38,18 @@ void InterfaceManager::Start() {
 
 void InterfaceManager::Update() {
     if (Input::GetKeyUp(KeyCode::Space)) ListAqua(true);
+    // One back per press, from the live interface only (a duplicate waits for its removal).
+    if (Input::GetKeyUp(KeyCode::Escape) && _single.get() == this) Back();
+}
+
+void InterfaceManager::Back() {
+    if (backHandler && backHandler()) return;
+    std::vector<Popup*> open = Engine::current().FindObjectsOfType<Popup>();
+    if (!open.empty()) {
+        open.back()->Close();
+        return;
+    }
+    CloseAllWin(true);
 }
 
 std::string InterfaceManager::GetTranslate(std::string_view key) const {
