@@ -178,9 +178,6 @@ int RunDesktop(const DesktopOptions& d, std::ostream& out, std::ostream& err) {
     std::unique_ptr<SdlAudioOutput> sound = SdlAudioOutput::Open();
     DressTemplates(engine);
     engine.LoadScene(kMenuSceneIndex, LoadSceneMode::Single);
-    window->onBack = [] {
-        if (InterfaceManager* m = InterfaceManager::_single.get()) m->CloseAllWin(true);
-    };
 
     Script script(d.script);
     int exitCode = 0;

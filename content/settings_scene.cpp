@@ -194,12 +194,18 @@ SceneObject* BuildSettingsWidgets(Transform& canvas) {
     opener->parent = &holder->transform();
     opener->popupPrefab = window;
     Ref<PopupOpener> openerRef = opener;
-    CaptionButton("ButtonSettings", canvas, {620.f, 1160.f}, "", "Settings", {180.f, 56.f})
-        ->onClick.AddListener([openerRef] {
-            if (PopupOpener* o = openerRef.get()) o->OpenPopup();
-        });
-    // The run's first window: it applies the stored settings at its first frame and goes.
-    Instantiate(*window, &holder->transform());
+    Button* button = CaptionButton("ButtonSettings", canvas, {620.f, 1160.f}, "", "Settings", {180.f, 56.f});
+    button->onClick.AddListener([openerRef] {
+        if (PopupOpener* o = openerRef.get()) o->OpenPopup();
+    });
+    // Below the interface's popups, so that an open dialog's dim covers it as it covers the
+    // other buttons: the settings would otherwise open over the dialog.
+    if (Transform* popups = canvas.Find("Popups"))
+        button->transform().SetSiblingIndex(popups->GetSiblingIndex());
+    // The run's first window: it applies the stored settings at its first frame and goes. A game
+    // scene loaded again in the same run (after a sign-out) has them applied already; a copy
+    // placed then would stay open as a later window.
+    if (!SettingWindow::load) Instantiate(*window, &holder->transform());
     return window;
 }
 

@@ -137,6 +137,11 @@ TutorialManager* BuildTutorial(InterfaceManager& im, SceneObject& interfaceCanva
     t->grassResButton = moneyShop;
     t->fishContent = im.contentShopFish;
     t->grassContent = im.contentShopGrass;
+    Ref<TutorialManager> tutorial = t;
+    im.backHandler = [tutorial] {
+        TutorialManager* m = tutorial.get();
+        return m && m->Back();
+    };
     return t;
 }
 

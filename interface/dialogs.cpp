@@ -169,6 +169,22 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* 
     };
     payButton("ButtonBuyMoney", buy ? buy->priceMoney : 0, moneyName, &LocationOffer::BuyMoney);
     payButton("ButtonBuyAlmaze", buy ? buy->priceAlmaze : 0, almazeName, &LocationOffer::BuyAlmaze);
+    Button* cancel = PopupButton(*p, "ButtonCancel");
+    SetButtonLabel(cancel, Localization::GetText("Cancel"));
+    CloseOnClick(*p, cancel);
+    // The offer lives in the window it was chosen from (the map): the dialog goes with it, since
+    // its buttons pay through that offer and would do nothing once it is gone.
+    Popup* dialog = p->GetComponent<Popup>();
+    Popup* under = buy ? buy->gameObject().GetComponentInParent<Popup>() : nullptr;
+    if (dialog && under && under != dialog) {
+        Ref<Popup> self = dialog, owner = under;
+        const int id = under->onClose.AddListener([self] {
+            if (Popup* d = self.get()) d->Close();
+        });
+        dialog->onClose.AddListener([owner, id] {
+            if (Popup* o = owner.get()) o->onClose.RemoveListener(id);
+        });
+    }
 }
 
 void InterfaceManager::AlmazeShopOpen(bool free) {

@@ -38,6 +38,15 @@ void InterfaceManager::Start() {
 
 void InterfaceManager::Update() {
     if (Input::GetKeyUp(KeyCode::Space)) ListAqua(true);
+    // One back per press, from the live interface only (a duplicate waits for its removal).
+    if (Input::GetKeyUp(KeyCode::Escape) && _single.get() == this) Back();
+}
+
+void InterfaceManager::Back() {
+    if (backHandler && backHandler()) return;
+    // What is drawn on top goes first: an error notice over a popup, a popup over the rest.
+    if (CloseTopmostWindow()) return;
+    CloseAllWin(true);
 }
 
 std::string InterfaceManager::GetTranslate(std::string_view key) const {

@@ -162,6 +162,14 @@ public:
     void ListAqFiltrFish(bool bl);
     void ListAqFiltrObject(bool bl);
 
+    // ---- back (interface_manager.cpp)
+    // Asked first at a back press; returns true when it took the press (the tutorial does,
+    // since what the back would close may be the element its step waits for).
+    std::function<bool()> backHandler;
+    // The back action (the Esc key, a phone's back), at the key's release: the handler's, else
+    // the topmost popup closes, else every window.
+    void Back();
+
     // Number of TextUpdate calls so far (diagnostics for tests).
     int textUpdates = 0;
 

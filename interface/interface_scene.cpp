@@ -125,12 +125,13 @@ SceneObject* PurchasePopupTemplate(const std::string& name, bool offersPurchase)
 
 SceneObject* LocationPopupTemplate() {
     SceneObject* root = CreateTemplate("PoupBuyErrorLocate");
-    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 360.f};
+    root->AddComponent<RectTransform>()->sizeDelta = {640.f, 440.f};
     Skin(root, "ui/panel");
     Transform& t = root->transform();
-    Label("Text", t, {0.f, 70.f}, {600.f, 110.f}, 26);
-    LabelledButton("ButtonBuyMoney", t, {-150.f, -110.f}, "", {240.f, 80.f});
-    LabelledButton("ButtonBuyAlmaze", t, {150.f, -110.f}, "", {240.f, 80.f}, "ui/button-blue");
+    Label("Text", t, {0.f, 110.f}, {600.f, 110.f}, 26);
+    LabelledButton("ButtonBuyMoney", t, {-150.f, -50.f}, "", {240.f, 80.f});
+    LabelledButton("ButtonBuyAlmaze", t, {150.f, -50.f}, "", {240.f, 80.f}, "ui/button-blue");
+    LabelledButton("ButtonCancel", t, {0.f, -160.f}, "", {240.f, 72.f}, "ui/button-red");
     return root;
 }
 

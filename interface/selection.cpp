@@ -202,6 +202,10 @@ void InterfaceManager::Unselect() {
     Show(selectWindow, false);
     Show(selectButtWindow, false);
     Show(eatButt, false);
+    // The merge and improvement areas belong to the selection: left open, they would stay
+    // over the shop or the map until the next refresh.
+    Show(upgradeWindows, false);
+    Show(upgradeGrassWindows, false);
     selectNow = nullptr;
     if (InputManager* in = managerIn.get()) in->SetCam(nullptr, true, 1.5f);
 }

@@ -119,6 +119,8 @@ public:
     int resolution = 0;
     Vector2 size{10.f, 10.f};
     std::vector<float> heights;
+    // Steps the last ray cast against the height field marched (diagnostics).
+    mutable int marchSteps = 0;
     float heightAt(float localX, float localZ) const;
     void worldBounds(Vector3& lo, Vector3& hi) const override;
     bool raycast(const Vector3& origin, const Vector3& dir, float maxDistance,

@@ -393,6 +393,7 @@ SceneObject* PopupOpener::OpenPopup() {
     }
     SceneObject* o = openInstance(*popupPrefab, windowParent(parent, *this));
     if (!o->GetComponent<Popup>()) o->AddComponent<Popup>();
+    if (!o->GetComponent<ModalDim>()) o->AddComponent<ModalDim>();
     currentPopup = o;
     return o;
 }
@@ -498,11 +499,17 @@ std::vector<Graphic*> drawOrder() {
     return out;
 }
 
-bool hitsAny(Vector2 p) {
-    for (Graphic* g : drawOrder()) {
-        auto* rt = g->GetComponent<RectTransform>();
-        if (rt && rt->screenRect().Contains(p) && g->IsRaycastLocationValid(p)) return true;
+bool hits(const Graphic& g, Vector2 p) {
+    if (!g.CoversScreen()) {
+        const auto* rt = g.GetComponent<RectTransform>();
+        if (!rt || !rt->screenRect().Contains(p)) return false;
     }
+    return g.IsRaycastLocationValid(p);
+}
+
+bool hitsAny(Vector2 p) {
+    for (Graphic* g : drawOrder())
+        if (hits(*g, p)) return true;
     return false;
 }
 } // namespace
@@ -522,12 +529,8 @@ std::vector<Graphic*> EventSystem::RaycastAll(Vector2 p) {
     std::vector<Graphic*> order = drawOrder();
     std::vector<ScrollRect*> views = Engine::current().FindObjectsOfType<ScrollRect>();
     std::vector<Graphic*> out;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        auto* rt = (*it)->GetComponent<RectTransform>();
-        if (rt && rt->screenRect().Contains(p) && (*it)->IsRaycastLocationValid(p) &&
-            !ClippedAway(**it, p, views))
-            out.push_back(*it);
-    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (hits(**it, p) && !ClippedAway(**it, p, views)) out.push_back(*it);
     return out;
 }
 

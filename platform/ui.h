@@ -100,6 +100,8 @@ public:
     Color color = Color::white;
     bool raycastTarget = true;
     virtual bool IsRaycastLocationValid(Vector2 /*screenPoint*/) const { return true; }
+    // Takes the pointer over the whole screen, wherever its rectangle is.
+    virtual bool CoversScreen() const { return false; }
 };
 
 // A text label.
@@ -351,10 +353,19 @@ public:
     void Close();
 };
 
+// The dim of an open popup: it takes the pointer everywhere, so nothing drawn before the popup
+// (below it) can be pressed while it is open. Draws nothing itself (clear).
+class ModalDim : public Graphic {
+    AQ_COMPONENT(ModalDim)
+public:
+    ModalDim() { color = Color::clear; }
+    bool CoversScreen() const override { return true; }
+};
+
 // Opens a fresh instance of popupPrefab per OpenPopup, as the last (topmost) child of
 // `parent`, or of the canvas this opener sits under, or of the first active canvas. The
-// instance is named after the template + "(Clone)", carries a Popup and is kept as
-// currentPopup (the newest; earlier ones stay open until closed).
+// instance is named after the template + "(Clone)", carries a Popup and a ModalDim and is kept
+// as currentPopup (the newest; earlier ones stay open until closed).
 class PopupOpener : public Component {
     AQ_COMPONENT(PopupOpener)
 public:

@@ -2,6 +2,7 @@
 
 #include "economy/aqua_object.h"
 #include "economy/game_manager.h"
+#include "interface/interface_manager.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
@@ -158,6 +159,27 @@ void TutorialManager::BackClick() {
     finished_ = true;
 }
 
+// ---- the back press -------------------------------------------------------------------------
+
+bool TutorialManager::Back() {
+    if (finished_ || !current_) return false;
+    const bool inShop = current_ == &TutorialManager::BuyFishClick ||
+                        current_ == &TutorialManager::OpenBuyGrassClick ||
+                        current_ == &TutorialManager::BuyGrassClick;
+    if (inShop) {
+        // The shop closes, and with it the awaited button: its step would wait for a press
+        // that cannot come. The shop button leads on again.
+        EndButtonStep();
+        if (InterfaceManager* im = InterfaceManager::_single.get()) im->CloseAllWin(true);
+        ShowShop();
+    } else if (current_ == &TutorialManager::BackClick) {
+        if (Button* b = attachedTo_.get()) b->Press();
+    }
+    // Anything else the back would close (the selection with its feed and merge buttons) is
+    // what the step shows: it stays.
+    return true;
+}
+
 // ---- helpers --------------------------------------------------------------------------------
 
 HighlightOverlay* TutorialManager::Overlay() {
@@ -179,6 +201,7 @@ void TutorialManager::Spotlight(const Ref<RectTransform>& area, const std::strin
 
 void TutorialManager::ButtonStep(const Ref<RectTransform>& area, const std::string& key, Button* on,
                                  Handler handler) {
+    current_ = handler;
     Spotlight(area, key);
     if (!on) {
         Log::Error("TutorialManager: the button of this step is missing; the tutorial cannot go on");
@@ -194,6 +217,7 @@ void TutorialManager::ButtonStep(const Ref<RectTransform>& area, const std::stri
 void TutorialManager::DarkAreaStep(const Ref<RectTransform>& area, const std::string& key, Handler handler) {
     HighlightOverlay* o = Overlay();
     if (!o) return;
+    current_ = handler;
     Ref<TutorialManager> self = this;
     o->defaultOptions.dismissOnClick = true;
     o->defaultOptions.dismissAction = [self, handler] {
@@ -207,9 +231,11 @@ void TutorialManager::EndButtonStep() {
     if (Button* b = attachedTo_.get()) b->onClick.RemoveListener(attachedId_);
     attachedTo_ = nullptr;
     attachedId_ = 0;
+    current_ = nullptr;
 }
 
 void TutorialManager::EndDarkAreaStep() {
+    current_ = nullptr;
     HighlightOverlay* o = overlay.get();
     if (!o) return;
     o->Dismiss(true);

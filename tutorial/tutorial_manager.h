@@ -64,6 +64,12 @@ public:
     void BuyGrassClick();
     void BackClick();
 
+    // A back press (the interface's back handler, wired with the scene): while a step shows,
+    // the tutorial takes it, so that the back closes nothing the step needs. In a step inside
+    // the shop it closes the shop and goes back to the shop step; in the last step it is the
+    // back button's press. In the waits and after the end the game's own back runs (false).
+    bool Back();
+
     // The button whose press the current step waits for (null in the waits, the dark-area
     // steps and after the end).
     Button* awaitedButton() const { return attachedTo_.get(); }
@@ -90,6 +96,7 @@ private:
     Button* FirstBuyButton(const Ref<Transform>& content, const char* which) const;
     static bool FedAt(size_t index);
 
+    Handler current_ = nullptr; // the handler of the step showing; null in the waits
     Ref<Button> attachedTo_;
     int attachedId_ = 0;
     bool finished_ = false;

@@ -214,12 +214,6 @@ struct SdlBackend::Impl {
         SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    // Esc: the topmost open popup closes; with none, the game's own back action.
-    void Back(const std::function<void()>& onBack) {
-        if (CloseTopmostWindow()) return;
-        if (onBack) onBack();
-    }
-
     void Touch(const SDL_TouchFingerEvent& f) {
         int w = 1, h = 1;
         SDL_GetWindowSize(window, &w, &h);
@@ -380,7 +374,6 @@ bool SdlBackend::PollEvents() {
             if (KeyCode k = KeyOf(e.key.keysym.sym); k != KeyCode::None) {
                 in.setKeyDown(k, false);
                 in.releaseKey(k);
-                if (k == KeyCode::Escape) s.Back(onBack);
             }
             break;
         default:
@@ -411,7 +404,6 @@ void SdlBackend::PressKey(KeyCode key) {
     Input& in = impl_->engine->input();
     in.setKeyDown(key, false);
     in.releaseKey(key);
-    if (key == KeyCode::Escape) impl_->Back(onBack);
 }
 
 float SdlBackend::layoutScale() const {

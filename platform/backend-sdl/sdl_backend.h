@@ -59,8 +59,6 @@ public:
     void PressKey(KeyCode key);
     void Close() { closing_ = true; }
 
-    // Esc with no window open (closing the topmost popup or notification is the backend's own).
-    std::function<void()> onBack;
     // Window pixels per layout pixel, as drawn now.
     float layoutScale() const;
 

@@ -119,11 +119,25 @@ bool overGround(const GroundCollider& g, const Vector3& p) {
     return std::fabs(p.x) <= e.x && std::fabs(p.z) <= e.y;
 }
 
+// Narrows [t0, t1] to where the ray's coordinate (origin o, direction d) lies in [lo, hi]; false
+// when a ray parallel to that axis lies outside it.
+bool clipAxis(float o, float d, float lo, float hi, float& t0, float& t1) {
+    if (std::fabs(d) <= 1e-12f) return o >= lo && o <= hi;
+    float a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return true;
+}
+
 // A local ray (origin o, unit direction d) against the height field within [0, maxLocal]:
 // marched in steps of a fraction of a cell, then refined by bisection. The distance and the
-// local normal on a hit.
+// local normal on a hit. The march covers only the field's box (its extent in x and z, its
+// lowest to its highest sample in y): a nearly level ray would otherwise march on past the
+// edge for as far as it takes to leave the heights' slab, which can be kilometres.
 bool marchField(const GroundCollider& g, const Vector3& o, const Vector3& d, float maxLocal, float& tl,
                 Vector3& normal) {
+    g.marchSteps = 0;
     float cell = std::min(g.size.x, g.size.y) / static_cast<float>(g.resolution - 1);
     float step = cell * 0.25f;
     float ymin = 0.f, ymax = 0.f;
@@ -132,24 +146,25 @@ bool marchField(const GroundCollider& g, const Vector3& o, const Vector3& d, flo
         ymax = std::max(ymax, h);
     }
     float t0 = 0.f, t1 = maxLocal;
-    // Clip to the slab between ymin and ymax.
-    if (std::fabs(d.y) > 1e-12f) {
-        float a = (ymax - o.y) / d.y, b = (ymin - o.y) / d.y;
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-    } else if (o.y < ymin || o.y > ymax) {
+    if (!clipAxis(o.y, d.y, ymin, ymax, t0, t1)) return false;
+    const float slabEntry = t0;
+    const Vector2 half = g.size * 0.5f;
+    if (!clipAxis(o.x, d.x, -half.x, half.x, t0, t1) || !clipAxis(o.z, d.z, -half.y, half.y, t0, t1))
         return false;
-    }
-    if (std::isinf(t1)) t1 = t0 + (g.size.x + g.size.y) * 4.f;
-    if (t0 > t1) return false;
+    if (!(t0 <= t1)) return false;
     auto above = [&](float tt) {
         Vector3 p = o + d * tt;
         return p.y - g.heightAt(p.x, p.z);
     };
     float prev = t0, fprev = above(t0);
-    if (fprev < 0.f) return false;
-    for (float tt = t0 + step;; tt += step) {
+    if (fprev < 0.f) {
+        // Below the surface where the ray enters the field through its side: the side is hit.
+        // Starting below it inside the field (or coming up from under it) is no hit.
+        if (!(t0 > slabEntry)) return false;
+        tl = t0;
+    }
+    for (float tt = t0 + step; fprev >= 0.f; tt += step) {
+        ++g.marchSteps;
         float cur = std::min(tt, t1);
         float f = above(cur);
         if (f <= 0.f && overGround(g, o + d * cur)) {

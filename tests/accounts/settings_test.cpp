@@ -108,6 +108,25 @@ TEST_F(SettingsTest, AToggleThatAlreadyShowsTheSettingStoresNothing) {
     EXPECT_FALSE(Settings::HasKey("Notif"));
 }
 
+TEST_F(SettingsTest, AnOpenDialogsDimCoversTheSettingsButton) {
+    ASSERT_TRUE(StartGame(RegistryTipe::Guest));
+    auto centre = [&](const char* name) {
+        return engine.FindObject(name)->GetComponent<RectTransform>()->screenRect().center();
+    };
+    const Vector2 settings = centre("ButtonSettings");
+    ASSERT_TRUE(EventSystem::Click(centre("ButtonMap")));
+    ASSERT_NE(engine.FindObject("MapPref(Clone)"), nullptr);
+    EXPECT_FALSE(EventSystem::Click(settings));
+    engine.Step(kFrame);
+    EXPECT_TRUE(engine.FindObjectsOfType<SettingWindow>().empty());
+
+    engine.FindObject("MapPref(Clone)")->GetComponent<Popup>()->Close();
+    engine.Step(kFrame);
+    EXPECT_TRUE(EventSystem::Click(settings));
+    engine.Step(kFrame);
+    EXPECT_EQ(engine.FindObjectsOfType<SettingWindow>().size(), 1u);
+}
+
 TEST_F(SettingsTest, StoredSettingsComeBackAndAStoredLanguageOutsideTheListFallsBackToTheFirst) {
     Settings::SetFloat("AudioVol", 0.f);
     Settings::SetFloat("AudioMusicVol", 50.f);
@@ -307,6 +326,9 @@ TEST_F(SettingsTest, AfterASignOutNothingIsSavedInTheMenuAndTheGameEnteredAgainH
         kFrame));
     engine.Step(kFrame);
     EXPECT_EQ(engine.FindObjectsOfType<SaveLoadManager>().size(), 1u) << "two would both save the game";
+    EXPECT_TRUE(engine.FindObjectsOfType<SettingWindow>().empty()) << "no settings window opens by itself";
+    const Vector2 map = engine.FindObject("ButtonMap")->GetComponent<RectTransform>()->screenRect().center();
+    EXPECT_EQ(EventSystem::SelectableAt(map), engine.FindObject("ButtonMap")->GetComponent<Selectable>());
     Log::Clear();
     engine.Run(61.f, 0.5f);
     EXPECT_EQ(saves(), 1) << "the game entered again is autosaved";

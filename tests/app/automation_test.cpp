@@ -254,9 +254,12 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
         {"state", R"("awaits":"Interface/ButtonShop","showing":true)"},
         {"click Interface/ButtonList", ""}, // covered by the dark area: refused
         {"click ButtonShop", R"("awaits":")" + fishBuy},
+        {"key Escape", R"("awaits":"Interface/ButtonShop")"}, // the back closes the shop: open it again
+        {"click ButtonShop", R"("awaits":")" + fishBuy},
         {"click " + fishBuy, R"("hint":"This bar shows how hungry the fish is","dismissOnClick":true)"},
         {"tap 4 400", ""},
         {"wait 0.3", R"("awaits":"Interface/EatButt")"},
+        {"key Escape", R"("awaits":"Interface/EatButt")"}, // the selection stays
     };
     auto feed = [&](int times, int stepAfter) {
         for (int i = 0; i < times; ++i) steps.push_back({"click EatButt", ""});

@@ -81,37 +81,38 @@ TEST(OffersProgram, TheSecondLocationIsBoughtOnTheMapAndVisitedThereAndBack) {
     const std::vector<std::string> script = {
         "click ButtonGemsShop",                                             // 0
         "click " + kShop + "/GemsShop/Gems150",                             // 1: 100 + 150
-        "click " + kShop + "/ButtonClose",                                  // 2
-        "click ButtonMap",                                                  // 3
-        "text " + kMap + "/Location1/Text (Price)",                         // 4
-        "click " + kMap + "/Location1",                                     // 5
-        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze", // 6
-        "state",                                                            // 7
-        "text " + kMap + "/Location1/Text (Price)",                         // 8
-        "click " + kMap + "/Location1",                                     // 9
-        "wait 1",                                                           // 10
-        "state",                                                            // 11
-        "find MapPref(Clone)",                                              // 12
-        "click ButtonMap",                                                  // 13
-        "click " + kMap + "/Location0",                                     // 14
-        "wait 1",                                                           // 15
-        "state",                                                            // 16
-        "log",                                                              // 17
+        "click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk",               // 2: the confirmation
+        "click " + kShop + "/ButtonClose",                                  // 3
+        "click ButtonMap",                                                  // 4
+        "text " + kMap + "/Location1/Text (Price)",                         // 5
+        "click " + kMap + "/Location1",                                     // 6
+        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze", // 7
+        "state",                                                            // 8
+        "text " + kMap + "/Location1/Text (Price)",                         // 9
+        "click " + kMap + "/Location1",                                     // 10
+        "wait 1",                                                           // 11
+        "state",                                                            // 12
+        "find MapPref(Clone)",                                              // 13
+        "click ButtonMap",                                                  // 14
+        "click " + kMap + "/Location0",                                     // 15
+        "wait 1",                                                           // 16
+        "state",                                                            // 17
+        "log",                                                              // 18
     };
     const auto a = Play(script, "--seed 5");
-    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 9u, 13u, 14u})
+    for (size_t i : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 10u, 14u, 15u})
         EXPECT_TRUE(Has(a[i], R"("ok":true)")) << i << ": " << a[i];
-    EXPECT_EQ(a[4], R"({"ok":true,"text":"$25000"})");
-    EXPECT_TRUE(Has(a[7], R"("almaze":0,)")) << "the exact price leaves 0: " << a[7];
-    EXPECT_TRUE(Has(a[7], R"("locN":0,)")) << a[7];
-    EXPECT_EQ(a[8], R"({"ok":true,"text":""})");
-    EXPECT_TRUE(Has(a[11], R"("locN":1,)")) << a[11];
-    EXPECT_TRUE(Has(a[11], R"("name":"Location1")")) << a[11];
-    EXPECT_FALSE(Has(a[11], R"("name":"Location0")")) << a[11];
-    EXPECT_EQ(a[12], R"({"ok":true,"paths":[]})") << "the move closed the map";
-    EXPECT_TRUE(Has(a[16], R"("locN":0,)")) << a[16];
-    EXPECT_TRUE(Has(a[16], R"("name":"Location0")")) << a[16];
-    EXPECT_TRUE(Has(a[17], "LoadLocationy 1") && Has(a[17], "LoadLocationy 0")) << a[17];
+    EXPECT_EQ(a[5], R"({"ok":true,"text":"$25000"})");
+    EXPECT_TRUE(Has(a[8], R"("almaze":0,)")) << "the exact price leaves 0: " << a[8];
+    EXPECT_TRUE(Has(a[8], R"("locN":0,)")) << a[8];
+    EXPECT_EQ(a[9], R"({"ok":true,"text":""})");
+    EXPECT_TRUE(Has(a[12], R"("locN":1,)")) << a[12];
+    EXPECT_TRUE(Has(a[12], R"("name":"Location1")")) << a[12];
+    EXPECT_FALSE(Has(a[12], R"("name":"Location0")")) << a[12];
+    EXPECT_EQ(a[13], R"({"ok":true,"paths":[]})") << "the move closed the map";
+    EXPECT_TRUE(Has(a[17], R"("locN":0,)")) << a[17];
+    EXPECT_TRUE(Has(a[17], R"("name":"Location0")")) << a[17];
+    EXPECT_TRUE(Has(a[18], "LoadLocationy 1") && Has(a[18], "LoadLocationy 0")) << a[18];
 }
 
 } // namespace

@@ -146,10 +146,12 @@ TEST_F(PlayTest, AFirstSessionIsKeptAcrossAQuitAndALocationVisit) {
         // The second location, bought with diamonds from the resource shop, then visited.
         g.Do("click ButtonGemsShop");
         g.Do("click Interface/Popups/AlmazeShop(Clone)/GemsShop/Gems150");
+        g.Do("click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk"); // the grant's confirmation
         g.Do("click Interface/Popups/AlmazeShop(Clone)/ButtonClose");
         g.Do("click ButtonMap");
         g.Do("click Interface/Popups/MapPref(Clone)/Location1");
         g.Do("click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze");
+        g.Do("click Interface/Popups/MapPref(Clone)/ButtonClose");
         Move(g, 1);
         std::string s = g.Do("state");
         EXPECT_EQ(JsonInt(s, "locN"), 1);

@@ -173,6 +173,33 @@ TEST_F(DialogTest, CloseAllWinClosesAnOpenLocationMap) {
     EXPECT_FALSE(map);
 }
 
+TEST_F(DialogTest, TheBackKeyClosesTheTopmostPopupThenEveryWindowUnlessItsHandlerTakesIt) {
+    Open(0);
+    auto back = [&] {
+        engine.input().releaseKey(KeyCode::Escape);
+        engine.Step(kFrame);
+    };
+    ASSERT_TRUE(Press("ButtonShop"));
+    im->MaxFishBuyOpen();
+    Ref<SceneObject> first = Popup();
+    im->MaxFishBuyOpen();
+    Ref<SceneObject> second = Popup();
+
+    int asked = 0;
+    im->backHandler = [&] { return ++asked == 1; }; // takes the first press only
+    back();
+    EXPECT_TRUE(first && second) << "the handler took the press";
+    back();
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second) << "the topmost popup goes first";
+    back();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(im->shopGO->activeSelf());
+    back();
+    EXPECT_FALSE(im->shopGO->activeSelf());
+    EXPECT_EQ(asked, 4);
+}
+
 TEST_F(DialogTest, TheLocationDialogOffersOnlyThePricesItHas) {
     Open(0);
     SceneObject* o = SceneObject::Create("Location2");

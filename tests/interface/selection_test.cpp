@@ -214,6 +214,32 @@ TEST_F(SelectionTest, RotateButtonsTurnMovableObjectsAndCloseHidesThePanel) {
     EXPECT_NEAR(fern->transform().eulerAngles().y, 90.f, 1e-3f);
 }
 
+TEST_F(SelectionTest, TheMergeAndImprovementAreasCloseWithTheSelection) {
+    AquaObject* fish = LiveFish(100, 0);
+    LiveFish(100, 0);
+    AquaObject* fern = Spawn(PlantTemplate("Fern", 3));
+    fern->hunger = 0;
+    struct Case {
+        AquaObject* selected;
+        SceneObject* area;
+        const char* closer;
+    } cases[] = {
+        {fish, im->upgradeWindows.get(), "ButtonClose"},
+        {fish, im->upgradeWindows.get(), "ButtonShop"},
+        {fern, im->upgradeGrassWindows.get(), "ButtonClose"},
+        {fern, im->upgradeGrassWindows.get(), "ButtonShop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected->title()) + " closed by " + c.closer);
+        Select(c.selected);
+        ASSERT_TRUE(c.area->activeSelf());
+        ASSERT_TRUE(Press(c.closer));
+        EXPECT_FALSE(im->upgradeWindows->activeSelf());
+        EXPECT_FALSE(im->upgradeGrassWindows->activeSelf());
+        im->CloseAllWin(true);
+    }
+}
+
 TEST_F(SelectionTest, ThePartnerButtonSelectsThePartner) {
     AquaObject* a = LiveFish(100, 0);
     AquaObject* b = LiveFish(100, 10);

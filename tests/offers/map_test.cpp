@@ -2,6 +2,7 @@
 // between locations through the persistence component.
 #include "flow_fixture.h"
 #include "offers/location_buy.h"
+#include "platform/localization.h"
 #include "platform/ui.h"
 
 namespace aq::test {
@@ -79,6 +80,40 @@ TEST_F(MapTest, EntriesShowTheCurrentLocationAndThePricesOfLockedOnes) {
     EXPECT_EQ(Top(), "AlmazeShop(Clone)");
     EXPECT_TRUE(Find("FreeShop")->gameObject().activeInHierarchy());
     EXPECT_FALSE(gm->dataLocations[1]->openMe);
+    engine.Step(kFrame);
+    EXPECT_EQ(Map(), nullptr);
+    EXPECT_EQ(Find("PoupBuyErrorLocate(Clone)"), nullptr);
+}
+
+TEST_F(MapTest, TheLocationDialogCancelsAndNeverOutlivesTheMap) {
+    GameManager::money = 24999;
+    enum Where { Dialog, Map_, Canvas };
+    struct Case {
+        const char* button;
+        Where where;
+        bool mapStays;
+    } cases[] = {
+        {"ButtonCancel", Dialog, true},
+        {"ButtonClose", Map_, false}, // the map's own close
+        {"ButtonShop", Canvas, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (!Map()) {
+            ASSERT_TRUE(Press("ButtonMap"));
+        }
+        ASSERT_TRUE(Press("Location1", Map()));
+        Transform* dialog = Find("PoupBuyErrorLocate(Clone)");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(
+            FindDeep(*FindDeep(*dialog, "ButtonCancel"), "Text")->gameObject().GetComponent<Text>()->text,
+            Localization::GetText("Cancel"));
+        ASSERT_TRUE(Press(c.button, c.where == Dialog ? dialog : c.where == Map_ ? Map() : nullptr));
+        engine.Step(kFrame);
+        EXPECT_EQ(Find("PoupBuyErrorLocate(Clone)"), nullptr);
+        EXPECT_EQ(Map() != nullptr, c.mapStays);
+        EXPECT_EQ(GameManager::money, 24999);
+    }
 }
 
 TEST_F(MapTest, TheExactPriceBuysAccessAndAMoveSavesRefreshesEveryEntryAndClosesWindows) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace aq;
@@ -614,3 +615,52 @@ TEST(Animation, ParametersClipsCurvesAndParticles) {
 }
 
 } // namespace
+
+namespace {
+
+// A sand bed of 10 x 10 m, 33 x 33 samples: a ridge along z at x = 0 up to 0.4 m, flat 0 at
+// the edges.
+GroundCollider* SandBed() {
+    auto* g = SceneObject::Create("sand")->AddComponent<GroundCollider>();
+    g->resolution = 33;
+    g->size = {10.f, 10.f};
+    for (int k = 0; k < 33; ++k)
+        for (int i = 0; i < 33; ++i) g->heights.push_back(0.4f * (1.f - std::fabs(i - 16.f) / 16.f));
+    return g;
+}
+
+} // namespace
+
+TEST(HeightField, RaysAreMarchedOnlyAcrossTheFieldAndFindItsSurface) {
+    Engine engine;
+    engine.CreateScene("s");
+    GroundCollider* sand = SandBed();
+    // However a ray runs, the march covers at most the field's diagonal, in quarter cells.
+    const float step = 10.f / 32.f * 0.25f;
+    const int bound = static_cast<int>(std::sqrt(200.f) / step) + 2;
+    struct Case {
+        const char* name;
+        Vector3 origin, dir;
+        bool hits;
+        Vector3 at; // where, when it hits
+    } cases[] = {
+        {"nearly level, out over the edge", {3.f, 0.3f, 0.f}, {1.f, -1e-6f, 0.3f}, false, {}},
+        {"level, out over the edge", {2.f, 0.3f, -1.f}, {1.f, 0.f, 0.f}, false, {}},
+        {"straight down onto the ridge", {0.f, 3.f, 2.f}, {0.f, -1.f, 0.f}, true, {0.f, 0.4f, 2.f}},
+        {"down onto the flank", {2.5f, 3.f, 0.f}, {0.f, -1.f, 0.f}, true, {2.5f, 0.2f, 0.f}},
+        {"level into the ridge", {-4.f, 0.2f, 1.f}, {1.f, 0.f, 0.f}, true, {-2.5f, 0.2f, 1.f}},
+        {"from under the sand", {1.f, -1.f, 1.f}, {0.f, 1.f, 0.f}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit h;
+        const bool hit = Physics::Raycast(c.origin, Normalized(c.dir), h, kInfinity);
+        EXPECT_LE(sand->marchSteps, bound);
+        ASSERT_EQ(hit, c.hits);
+        if (!hit) continue;
+        EXPECT_EQ(h.collider, sand);
+        EXPECT_NEAR(h.point.x, c.at.x, 1e-3f);
+        EXPECT_NEAR(h.point.y, c.at.y, 1e-3f);
+        EXPECT_NEAR(h.point.z, c.at.z, 1e-3f);
+    }
+}

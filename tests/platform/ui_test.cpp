@@ -339,6 +339,45 @@ TEST_F(UiTest, TapsClickTheTopmostControlAndCoveredOrMissedButtonsStayQuiet) {
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(UiTest, AnOpenPopupsDimTakesThePointerFromEverythingDrawnBeforeIt) {
+    auto button = [&](const char* name, Transform* parent, Vector2 at) {
+        return panel(name, parent, at, {80, 40})->AddComponent<Button>();
+    };
+    Button* behind = button("Behind", canvas(), {60, 60}); // outside the popup's panel
+    Button* under = button("Under", canvas(), {300, 300}); // beneath the panel
+    SceneObject* holder = CreateWidget("Popups", canvas(), {300, 300}, {10, 10});
+    Button* after = button("After", canvas(), {60, 500}); // drawn after the popups
+    SceneObject* tpl = CreateTemplate("Dialog");
+    tpl->AddComponent<RectTransform>()->sizeDelta = {200, 200};
+    tpl->AddComponent<Image>();
+    Button* ok = button("ButtonOk", &tpl->transform(), {0, 0});
+    auto* opener = holder->AddComponent<PopupOpener>();
+    opener->parent = &holder->transform();
+    opener->popupPrefab = tpl;
+
+    SceneObject* dialog = opener->OpenPopup();
+    Button* dialogOk = dialog->transform().Find("ButtonOk")->gameObject().GetComponent<Button>();
+    ASSERT_NE(dialogOk, ok);
+    struct Case {
+        Vector2 at;
+        Selectable* open; // what a press there reaches while the dialog is open
+        Selectable* closed;
+    } cases[] = {
+        {{60, 60}, nullptr, behind},  {{300, 300}, dialogOk, under},
+        {{360, 360}, nullptr, nullptr}, // the panel, off its button
+        {{60, 500}, after, after},    {{600, 900}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EventSystem::SelectableAt(c.at), c.open) << c.at.x << "," << c.at.y;
+    engine.input().setPointer({600, 900});
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject()) << "a tap on the dim does not reach the world";
+
+    dialog->GetComponent<Popup>()->Close();
+    engine.Step(0.1f);
+    for (const Case& c : cases)
+        EXPECT_EQ(EventSystem::SelectableAt(c.at), c.closed) << c.at.x << "," << c.at.y;
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+}
+
 TEST_F(UiTest, ASliderHeldDownFollowsThePointerAlongItsWidth) {
     CreateWidget("EventSystem", nullptr)->AddComponent<EventSystem>();
     SceneObject* o = panel("Volume", canvas(), {200, 100}, {200, 40}); // x from 100 to 300

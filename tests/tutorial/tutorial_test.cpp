@@ -135,6 +135,7 @@ protected:
         if (value) Settings::SetInt("Tutorial", *value);
         Settings::Save();
     }
+    static InterfaceManager& im() { return *InterfaceManager::_single; }
     fs::path dir;
 };
 
@@ -237,6 +238,88 @@ TEST_F(TutorialTest, APlayerIsLedFromTheShopToTheBackButtonAndTheEndIsStored) {
     again.engine->Step(0.5f);
     EXPECT_FALSE(again.Shows());
     EXPECT_EQ(SaveText(), kOldSave);
+}
+
+// A back press (the Esc key as the automation driver's `key Escape` gives it, or the game's
+// back action called directly) at every step of the tutorial: each step keeps a way on.
+TEST_F(TutorialTest, ABackPressAtAnyStepLeavesAWayOn) {
+    enum After { Stays, BackToShop, Ends };
+    struct Step {
+        const char* hint; // its key; "" for the plant tab's step, which shows none
+        After after;
+        const char* shopHint = ""; // the shop step it goes back to
+    } steps[] = {
+        {"TutShop", Stays},
+        {"TutBuyFish", BackToShop, "TutShop"},
+        {"TutHunger", Stays},
+        {"TutEat", Stays},
+        {"TutShop2", Stays},
+        {"TutBuyFish", BackToShop, "TutShop2"},
+        {"TutEat2", Stays},
+        {"TutMirrage", Stays},
+        {"TutGrass", Stays},
+        {"TutShopGrass", Stays},
+        {"", BackToShop, "TutShopGrass"},
+        {"TutBuyGrass", BackToShop, "TutShopGrass"},
+        {"TutBack", Ends},
+    };
+    auto text = [](const char* key) { return *key ? Localization::GetText(key) : std::string(); };
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "the Esc key" : "the back action");
+        StoreTutorial(std::nullopt);
+        GameRun run(dir);
+        auto back = [&] {
+            if (byKey)
+                run.engine->input().releaseKey(KeyCode::Escape);
+            else
+                InterfaceManager::_single->Back();
+            run.engine->Step(0.3f); // a fade, if any
+        };
+        // What the step asks for: its button, a tap on the dark area, or (a wait) feeding.
+        auto wayOn = [&] {
+            if (Button* b = run.tutorial->awaitedButton())
+                run.Press(b);
+            else if (run.Shows() && run.overlay->defaultOptions.dismissOnClick)
+                run.TapDarkArea();
+            else
+                for (const auto& a : GameManager::_single->aquas)
+                    if (a->hunger > 0) return run.Feed(*a, true);
+        };
+        for (const Step& st : steps) {
+            SCOPED_TRACE(*st.hint ? st.hint : "plant tab");
+            ASSERT_TRUE(run.Shows());
+            ASSERT_EQ(run.Hint(), text(st.hint));
+            Button* awaited = run.tutorial->awaitedButton();
+            const bool darkArea = run.overlay->defaultOptions.dismissOnClick;
+            back();
+            switch (st.after) {
+            case Stays:
+                EXPECT_TRUE(run.Shows());
+                EXPECT_EQ(run.Hint(), text(st.hint));
+                EXPECT_EQ(run.tutorial->awaitedButton(), awaited);
+                EXPECT_EQ(run.overlay->defaultOptions.dismissOnClick, darkArea);
+                break;
+            case BackToShop:
+                EXPECT_FALSE(im().shopGO->activeSelf());
+                EXPECT_TRUE(run.Spotlights("ButtonShop"));
+                EXPECT_EQ(run.Hint(), text(st.shopHint));
+                EXPECT_EQ(run.tutorial->awaitedButton(), run.ButtonAt("ButtonShop"));
+                // The shop button, then (for the plant) its tab, lead back to this step.
+                for (int i = 0; i < 2 && run.Hint() != text(st.hint); ++i) wayOn();
+                ASSERT_EQ(run.Hint(), text(st.hint));
+                break;
+            case Ends:
+                EXPECT_TRUE(run.tutorial->finished());
+                EXPECT_EQ(Settings::GetInt("Tutorial", 0), 1);
+                continue;
+            }
+            wayOn();
+            run.engine->Step(0.3f);    // the fade out
+            if (!run.Shows()) wayOn(); // the wait until the fish is fed
+        }
+        EXPECT_TRUE(run.tutorial->finished());
+        run.engine.reset();
+    }
 }
 
 TEST_F(TutorialTest, ARefusedPurchaseStillAdvancesTheStep) {
