@@ -235,6 +235,10 @@ void SettingWindow::DataWasSaved(SaveResult result, const std::string& message) 
         std::string("\nData Was Saved") + "\nresult: " + SaveResultName(result) + ", message: " + message;
     if (result == SaveResult::Error) {
         text += "\nError saving data";
+        // The player asked for a fresh start and did not get one: say so, as any failed save does.
+        Log::Error("the progress could not be cleared: " + message);
+        if (InterfaceManager* im = InterfaceManager::_single.get())
+            im->Alert("Save", "Не удалось стереть прогресс: игра осталась как была");
     } else if (SaveLoadManager* slm = Engine::current().FindObjectOfType<SaveLoadManager>()) {
         if (GameManager* gm = slm->managerG()) gm->locN = 0;
         slm->LoadStart(true, false);

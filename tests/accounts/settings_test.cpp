@@ -275,6 +275,12 @@ TEST_F(SettingsTest, ClearingWhoseSaveFailsReloadsNothing) {
             EXPECT_EQ(l.text.substr(l.text.size() - 18), "\nError saving data");
         }
     EXPECT_TRUE(found);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogLine& l) {
+        return l.level == LogLevel::Error && l.text.rfind("the progress could not be cleared", 0) == 0;
+    }));
+    InterfaceManager* im = InterfaceManager::_single.get();
+    ASSERT_TRUE(im && !im->notification->launched.empty()) << "the player is told";
+    EXPECT_TRUE(im->notification->launched.back().nonClosing);
 }
 
 // Signing out from the settings window, as a player of `kind` with these ids: the services

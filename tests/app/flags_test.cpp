@@ -103,15 +103,26 @@ Outcome Headless(const std::string& args) {
 
 Outcome Automation(const std::string& args) {
     std::string before, after;
+    int answers = 0; // the commands before the pause, which are answered before it starts
     std::string* part = &before;
     for (const std::string& c : kCommands) {
-        if (c == kPause)
+        if (c == kPause) {
             part = &after;
-        else
-            *part += c + "\\n";
+            continue;
+        }
+        *part += c + "\\n";
+        if (part == &before) ++answers;
     }
-    return Shell("(printf '" + before + "'; sleep 1; printf '" + after + "') | timeout 60 " +
-                 AQ_AQUARIUM_BIN + " --automation " + args);
+    // The pause starts once the driver has answered what came before it: a slow start (a
+    // sanitizer build on a busy machine) would otherwise spend it before the first frame.
+    const std::string n = std::to_string(answers);
+    return Shell(
+        "out=$(mktemp); done=\"$out.done\"; (printf '" + before +
+        "'; for i in $(seq 600); do [ -e \"$done\" ] && exit 0; [ $(grep -c '^{\"ok\"' \"$out\") -ge " + n +
+        " ] && break; sleep 0.05; done; sleep 1; printf '" + after + "') | { timeout 60 " + AQ_AQUARIUM_BIN +
+        " --automation " + args +
+        " >\"$out\" 2>&1; echo $? >\"$done\"; }; code=$(cat \"$done\"); cat \"$out\"; rm -f \"$out\" "
+        "\"$done\"; exit $code");
 }
 
 bool Has(const std::string& text, const std::string& part) {
