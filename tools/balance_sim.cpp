@@ -101,8 +101,14 @@ int main(int argc, char** argv) {
         for (;;) {
             BuyFish* best = nullptr;
             double bestRatio = 0;
-            for (auto& [tmpl, ref] : im->buysDic) {
-                BuyFish* b = ref.get();
+            // In the catalogue's order, not the shop's map (keyed by address, which differs
+            // between builds), so a tie goes to the same item everywhere.
+            std::vector<BuyFish*> items;
+            for (const auto* list : {&im->buyAquasFish, &im->buyAquasGrass})
+                for (const Ref<AquaObject>& tmpl : *list)
+                    if (auto it = im->buysDic.find(tmpl.get()); it != im->buysDic.end())
+                        items.push_back(it->second.get());
+            for (BuyFish* b : items) {
                 AquaObject* t = b ? b->aqOb.get() : nullptr;
                 if (!t || t->soon || b->moneyPrice() <= 0 || b->almazePrice() > 0) continue;
                 if (t->isFish() && gm->nowFish >= gm->maxFish) continue;
