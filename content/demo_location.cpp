@@ -82,6 +82,7 @@ DemoLocation BuildDemoLocation(Engine& engine, Scene& scene, const Catalogue& ca
         }
         gm->point = &spawn->transform();
         gm->llGround = 1 << kGroundLayer;
+        gm->waitResUpdate = kIncomeInterval;
         gm->locN = locN;
         gm->tipeLocations = catalogue.locations;
         for (size_t i = 0; i < catalogue.locations.size(); ++i) {

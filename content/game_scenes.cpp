@@ -160,6 +160,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
     gm->llGround = 1 << kGroundLayer;
+    gm->waitResUpdate = kIncomeInterval;
     gm->locN = 0;
     gm->tipeLocations = cat.locations;
     for (size_t i = 0; i < cat.locations.size(); ++i) {

@@ -42,6 +42,10 @@ void RegisterGameScenes(Engine& engine, const GameScenesConfig& config);
 // The build index of each location's scene, for the persistence component.
 std::vector<int> LocationScenes(const Catalogue& catalogue);
 
+// The income tick's interval in the game's scenes: every second, so the bar's "+N/s" is what
+// arrives each second and an offer's "minutes of income" are minutes.
+inline constexpr float kIncomeInterval = 1.f;
+
 // The prices of access to each location on the map, by location index: the second location
 // is bought with $25,000 or 250 diamonds, the third with $1,000,000 or 1,000 diamonds (see
 // docs/balance.md); the first is free.

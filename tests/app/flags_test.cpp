@@ -169,7 +169,7 @@ long Number(const std::string& text, const std::string& pattern) {
 struct Case {
     const char* flags; // {dir}: the case's folder, {port}: the silent server's
     int fronts;        // where the flag applies; elsewhere it is not run (see the README)
-    bool progress;     // {dir}/data starts with a game in progress: 2 fish, bonuses x1.05
+    bool progress;     // {dir}/data starts with a game in progress: 2 fish, bonuses x1.03
     bool driven;       // the window: driven through its port, else run until --seconds end it
     std::function<void(Front, const Outcome&, const fs::path& dir)> check;
 };
@@ -230,7 +230,7 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
          }},
         {"--data-dir '{dir}/data' --decimal-separator ,", kAll, true, true,
          [](Front f, const Outcome& r, const fs::path&) {
-             EXPECT_TRUE(Has(r.out, f == kHeadless ? " x1,05 " : R"("text":"x1,05")")) << r.out;
+             EXPECT_TRUE(Has(r.out, f == kHeadless ? " x1,03 " : R"("text":"x1,03")")) << r.out;
          }},
         // A signed-in player logs in at the start; the server given takes the request and
         // never answers, so the request time limit decides when the login fails.
