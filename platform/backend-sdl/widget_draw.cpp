@@ -437,6 +437,21 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
         x.dl.AddRect(o.a, o.b, Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha), 10.f * x.map.scale, 0,
                      4.f * x.map.scale);
     if (v.hint.empty()) return;
+    if (v.pointer) {
+        // A gold arrow across the gap, its head at the spotlight's edge.
+        const Vector2 f = x.map.ToWindow(v.pointerFrom), t = x.map.ToWindow(v.pointerTo);
+        const ImVec2 from{f.x, f.y}, to{t.x, t.y};
+        const float len = std::hypot(to.x - from.x, to.y - from.y);
+        if (len > 1.f) {
+            const ImVec2 u{(to.x - from.x) / len, (to.y - from.y) / len}, n{-u.y, u.x};
+            const float head = std::min(len * 0.5f, 26.f * x.map.scale), half = 15.f * x.map.scale;
+            const ImVec2 base{to.x - u.x * head, to.y - u.y * head};
+            const ImU32 gold = Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha);
+            x.dl.AddLine(from, base, gold, 6.f * x.map.scale);
+            x.dl.AddTriangleFilled(to, {base.x + n.x * half, base.y + n.y * half},
+                                   {base.x - n.x * half, base.y - n.y * half}, gold);
+        }
+    }
     Text hint;
     hint.text = v.hint;
     hint.fontSize = 34;
