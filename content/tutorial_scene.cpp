@@ -119,8 +119,8 @@ SceneObject* Caption(const char* name, Transform& parent, Vector2 at, Vector2 si
 
 // The end of the tutorial: a ribbon across the upper screen, with its own text.
 SceneObject* AddDoneBanner(Transform& canvas, Vector2 size) {
-    SceneObject* o = Caption("Banner", canvas, {size.x * 0.5f, size.y * 0.66f}, {640.f, 150.f}, "ui/button",
-                             34, Color::white);
+    SceneObject* o = Caption("Banner", canvas, {size.x * 0.5f, size.y * 0.66f}, {640.f, 160.f}, "ui/panel",
+                             38, {1.f, 0.88f, 0.35f, 1.f});
     o->AddComponent<LocalizedText>()->key = "TutDone";
     return o;
 }
@@ -129,7 +129,7 @@ SceneObject* AddDoneBanner(Transform& canvas, Vector2 size) {
 // the rotation buttons and the close button.
 Text* AddFedCue(Transform& canvas) {
     SceneObject* o =
-        Caption("FedCue", canvas, {400.f, 412.f}, {380.f, 60.f}, "ui/topbar", 28, {1.f, 0.88f, 0.35f, 1.f});
+        Caption("FedCue", canvas, {400.f, 396.f}, {300.f, 48.f}, "ui/topbar", 26, {1.f, 0.88f, 0.35f, 1.f});
     return o->GetComponent<Text>();
 }
 

@@ -74,7 +74,7 @@ public:
     float hintPadding = 16.f;
     // The hint keeps to the part of its margin next to the spotlight: at most this deep above
     // or below it, past a gap that the pointer spans.
-    float hintDepth = 240.f;
+    float hintDepth = 160.f;
     float pointerGap = 72.f;
 
     // Spotlight over an element, followed while it shows (a widget that moves keeps its

@@ -55,12 +55,15 @@ void TutorialManager::Update() {
         step = 4;
         ShowMirrage();
     }
-    UpdateFedCue();
     if (bannerLeft_ > 0.f) {
         bannerLeft_ -= Time::deltaTime();
         if (bannerLeft_ <= 0.f)
             if (SceneObject* b = doneBanner.get()) b->SetActive(false);
     }
+}
+
+void TutorialManager::LateUpdate() {
+    UpdateFedCue();
 }
 
 void TutorialManager::UpdateFedCue() {

@@ -86,6 +86,8 @@ protected:
     // ---- frame hooks
     void Start() override;
     void Update() override;
+    // After the frame's feeding, so the cue shows what the bar shows.
+    void LateUpdate() override;
 
 private:
     using Handler = void (TutorialManager::*)();

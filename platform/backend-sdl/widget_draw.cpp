@@ -437,10 +437,26 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
         x.dl.AddRect(o.a, o.b, Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha), 10.f * x.map.scale, 0,
                      4.f * x.map.scale);
     if (v.hint.empty()) return;
+    // The hint on a plate of its own, so it reads over whatever the dark area dims.
+    const Box hb = BoxOfRect(x, v.hintRect);
+    const float size = 34.f * x.map.scale;
+    const ImVec2 ts = x.font.CalcTextSizeA(size, 1e9f, hb.w(), v.hint.c_str());
+    const float pw = std::min(ts.x, hb.w()) * 0.5f + 18.f * x.map.scale;
+    const float ph = std::min(ts.y, hb.h()) * 0.5f + 12.f * x.map.scale;
+    const ImVec2 c = hb.c();
+    const Box plate{{c.x - pw, c.y - ph}, {c.x + pw, c.y + ph}};
+    x.dl.AddRectFilled(plate.a, plate.b, Col({0.03f, 0.12f, 0.26f, 0.92f}, v.alpha), 16.f * x.map.scale);
+    x.dl.AddRect(plate.a, plate.b, Col({1.f, 0.85f, 0.3f, 0.9f}, v.alpha), 16.f * x.map.scale, 0,
+                 2.f * x.map.scale);
     if (v.pointer) {
-        // A gold arrow across the gap, its head at the spotlight's edge.
+        // A gold arrow from the plate's edge, its head at the spotlight's edge.
         const Vector2 f = x.map.ToWindow(v.pointerFrom), t = x.map.ToWindow(v.pointerTo);
-        const ImVec2 from{f.x, f.y}, to{t.x, t.y};
+        ImVec2 from{f.x, f.y};
+        const ImVec2 to{t.x, t.y};
+        if (std::abs(to.x - from.x) < 0.5f)
+            from.y = to.y > from.y ? plate.b.y : plate.a.y;
+        else if (std::abs(to.y - from.y) < 0.5f)
+            from.x = to.x > from.x ? plate.b.x : plate.a.x;
         const float len = std::hypot(to.x - from.x, to.y - from.y);
         if (len > 1.f) {
             const ImVec2 u{(to.x - from.x) / len, (to.y - from.y) / len}, n{-u.y, u.x};
@@ -455,7 +471,7 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
     Text hint;
     hint.text = v.hint;
     hint.fontSize = 34;
-    DrawText(x, hint, BoxOfRect(x, v.hintRect), Look{Color::white, v.alpha, false, false});
+    DrawText(x, hint, hb, Look{Color::white, v.alpha, false, false});
 }
 
 void DrawNode(Ctx& x, SceneObject& o, Look look) {

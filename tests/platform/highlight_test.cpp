@@ -79,14 +79,14 @@ TEST_F(HighlightTest, TheSpotlightLeavesItsElementPressableAndCoversEverythingEl
 TEST_F(HighlightTest, TheHintGoesNextToTheSpotlightInTheWidestDarkMarginWithAnArrowToIt) {
     struct Case {
         Rect element;
-        Rect hint; // the band's part past the 72 px gap, at most 240 deep, inset by 16 px
+        Rect hint; // the band's part past the 72 px gap, at most 160 deep, inset by 16 px
         bool pointer;
         Vector2 from, to;
     } cases[] = {
         // along the bottom: above it
-        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 188.f, 1248.f, 208.f}, true, {640.f, 188.f}, {640.f, 100.f}},
+        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 188.f, 1248.f, 128.f}, true, {640.f, 188.f}, {640.f, 100.f}},
         // along the top: below it
-        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 304.f, 1248.f, 208.f}, true, {640.f, 512.f}, {640.f, 600.f}},
+        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 384.f, 1248.f, 128.f}, true, {640.f, 512.f}, {640.f, 600.f}},
         // right edge: left of it, pointing right
         {{1100.f, 0.f, 180.f, 720.f}, {16.f, 16.f, 996.f, 688.f}, true, {1012.f, 360.f}, {1100.f, 360.f}},
         // the right band is widest; the arrow stays level with the spotlight
