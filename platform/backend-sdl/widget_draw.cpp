@@ -443,7 +443,16 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
     const ImVec2 ts = x.font.CalcTextSizeA(size, 1e9f, hb.w(), v.hint.c_str());
     const float pw = std::min(ts.x, hb.w()) * 0.5f + 18.f * x.map.scale;
     const float ph = std::min(ts.y, hb.h()) * 0.5f + 12.f * x.map.scale;
-    const ImVec2 c = hb.c();
+    // Slid along its band toward the arrow, so the arrow leaves from the plate itself.
+    ImVec2 c = hb.c();
+    if (v.pointer) {
+        const Vector2 toward = x.map.ToWindow(v.pointerTo);
+        const bool vertical = std::abs(v.pointerTo.x - v.pointerFrom.x) < 0.5f;
+        if (vertical && hb.w() > 2.f * pw)
+            c.x = std::clamp(toward.x, hb.a.x + pw, hb.b.x - pw);
+        else if (!vertical && hb.h() > 2.f * ph)
+            c.y = std::clamp(toward.y, hb.a.y + ph, hb.b.y - ph);
+    }
     const Box plate{{c.x - pw, c.y - ph}, {c.x + pw, c.y + ph}};
     x.dl.AddRectFilled(plate.a, plate.b, Col({0.03f, 0.12f, 0.26f, 0.92f}, v.alpha), 16.f * x.map.scale);
     x.dl.AddRect(plate.a, plate.b, Col({1.f, 0.85f, 0.3f, 0.9f}, v.alpha), 16.f * x.map.scale, 0,
@@ -471,7 +480,10 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
     Text hint;
     hint.text = v.hint;
     hint.fontSize = 34;
-    DrawText(x, hint, hb, Look{Color::white, v.alpha, false, false});
+    const float inset = 14.f * x.map.scale;
+    const Box text{{plate.a.x + inset, hb.a.y}, {plate.b.x - inset, hb.b.y}};
+    DrawText(x, hint, {{text.a.x, c.y - hb.h() * 0.5f}, {text.b.x, c.y + hb.h() * 0.5f}},
+             Look{Color::white, v.alpha, false, false});
 }
 
 void DrawNode(Ctx& x, SceneObject& o, Look look) {
