@@ -3,7 +3,9 @@
 #include "interface/interface_manager.h"
 #include "platform/camera.h"
 #include "platform/highlight.h"
+#include "platform/localized_text.h"
 #include "platform/log.h"
+#include "platform/sprite.h"
 #include "platform/ui.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -100,6 +102,37 @@ HighlightOverlay* AddOverlay(const SceneObject& interfaceCanvas) {
     return o->AddComponent<HighlightOverlay>();
 }
 
+// A picture with a label on it that takes no presses: what it covers stays pressable.
+SceneObject* Caption(const char* name, Transform& parent, Vector2 at, Vector2 size, const char* skin,
+                     int fontSize, Color textColor) {
+    SceneObject* o = CreateWidget(name, &parent, at, size);
+    Image* back = o->AddComponent<Image>();
+    back->sprite = MakeSprite(skin);
+    back->raycastTarget = false;
+    Text* t = o->AddComponent<Text>();
+    t->fontSize = fontSize;
+    t->color = textColor;
+    t->raycastTarget = false;
+    o->SetActive(false);
+    return o;
+}
+
+// The end of the tutorial: a ribbon across the upper screen, with its own text.
+SceneObject* AddDoneBanner(Transform& canvas, Vector2 size) {
+    SceneObject* o = Caption("Banner", canvas, {size.x * 0.5f, size.y * 0.66f}, {640.f, 160.f}, "ui/panel",
+                             38, {1.f, 0.88f, 0.35f, 1.f});
+    o->AddComponent<LocalizedText>()->key = "TutDone";
+    return o;
+}
+
+// How far the awaited fish is fed, just above the selection panel that holds its bar, between
+// the rotation buttons and the close button.
+Text* AddFedCue(Transform& canvas) {
+    SceneObject* o =
+        Caption("FedCue", canvas, {400.f, 396.f}, {300.f, 48.f}, "ui/topbar", 26, {1.f, 0.88f, 0.35f, 1.f});
+    return o->GetComponent<Text>();
+}
+
 } // namespace
 
 TutorialManager* BuildTutorial(InterfaceManager& im, SceneObject& interfaceCanvas) {
@@ -118,6 +151,11 @@ TutorialManager* BuildTutorial(InterfaceManager& im, SceneObject& interfaceCanva
     SceneObject* go = SceneObject::Create("TutorialManager");
     auto* t = go->AddComponent<TutorialManager>();
     t->overlay = overlay;
+    Transform& tutorialCanvas = *overlay->transform().parent();
+    const auto* canvasRect = tutorialCanvas.gameObject().GetComponent<RectTransform>();
+    t->doneBanner =
+        AddDoneBanner(tutorialCanvas, canvasRect ? canvasRect->sizeDelta : Vector2(720.f, 1280.f));
+    t->fedCue = AddFedCue(tutorialCanvas);
     t->optionsSO.color = {0.f, 0.02f, 0.08f, 0.78f};
     t->optionsSO.margins = {12.f, 12.f, 12.f, 12.f};
     t->optionsSO.fadeDuration = 0.25f;

@@ -4,6 +4,7 @@
 #include "interface/input_manager.h"
 #include "interface/interface_manager.h"
 #include "platform/animation.h"
+#include "platform/hold_repeat.h"
 #include "platform/ui.h"
 
 #include <algorithm>
@@ -309,6 +310,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
         if (InterfaceManager* m = self.get())
             if (InputManager* in = m->managerIn.get()) in->Nourish();
     });
+    // Held down, it keeps feeding: a full need is twenty portions.
+    eat->gameObject().AddComponent<HoldRepeat>();
     im.eatButt = &eat->gameObject();
 
     // ---- aquarium list

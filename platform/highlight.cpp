@@ -134,16 +134,46 @@ Rect HighlightOverlay::spotlight() const {
     return Clip(r, screenRect());
 }
 
-Rect HighlightOverlay::hintRect() const {
+Rect HighlightOverlay::widestBand(Side& side) const {
     const Rect s = screenRect(), o = spotlight();
     const float top = s.y + s.height - (o.y + o.height), bottom = o.y - s.y;
     const float left = o.x - s.x, right = s.x + s.width - (o.x + o.width);
     // The widest band; ties go top, bottom, left, right (text reads best above or below).
     Rect band{s.x, o.y + o.height, s.width, top};
+    side = Side::Top;
     float best = top;
-    if (bottom > best) best = bottom, band = {s.x, s.y, s.width, bottom};
-    if (left > best) best = left, band = {s.x, s.y, left, s.height};
-    if (right > best) band = {o.x + o.width, s.y, right, s.height};
+    if (bottom > best) best = bottom, band = {s.x, s.y, s.width, bottom}, side = Side::Bottom;
+    if (left > best) best = left, band = {s.x, s.y, left, s.height}, side = Side::Left;
+    if (right > best) band = {o.x + o.width, s.y, right, s.height}, side = Side::Right;
+    return band;
+}
+
+Rect HighlightOverlay::hintRect() const {
+    Side side;
+    Rect band = widestBand(side);
+    // Past the pointer's gap, and above or below the spotlight no deeper than hintDepth, so the
+    // hint reads as belonging to what is lit. A thin band keeps all its room for the text.
+    const float thickness = side == Side::Top || side == Side::Bottom ? band.height : band.width;
+    const float gap = thickness >= pointerGap + 2.f * hintPadding + 48.f ? pointerGap : 0.f;
+    switch (side) {
+    case Side::Top:
+        band.y += gap;
+        band.height = std::min(band.height - gap, hintDepth);
+        break;
+    case Side::Bottom: {
+        const float depth = std::min(band.height - gap, hintDepth);
+        band.y += band.height - gap - depth;
+        band.height = depth;
+        break;
+    }
+    case Side::Left:
+        band.width -= gap;
+        break;
+    case Side::Right:
+        band.x += gap;
+        band.width -= gap;
+        break;
+    }
     return Inset(band, hintPadding);
 }
 
@@ -158,7 +188,31 @@ HighlightView HighlightOverlay::view() const {
     v.color.a *= fade_;
     v.frame = options_.frame;
     v.hint = hint_;
-    if (!hint_.empty()) v.hintRect = hintRect();
+    if (hint_.empty()) return v;
+    v.hintRect = hintRect();
+    Side side;
+    widestBand(side);
+    const Rect& h = v.hintRect;
+    const Rect& o = v.spotlight;
+    // Across the gap, in line with the spotlight's middle where the hint reaches that far.
+    const float x = std::clamp(o.x + o.width * 0.5f, h.x, h.x + h.width);
+    const float y = std::clamp(o.y + o.height * 0.5f, h.y, h.y + h.height);
+    switch (side) {
+    case Side::Top:
+        v.pointerFrom = {x, h.y}, v.pointerTo = {x, o.y + o.height};
+        break;
+    case Side::Bottom:
+        v.pointerFrom = {x, h.y + h.height}, v.pointerTo = {x, o.y};
+        break;
+    case Side::Left:
+        v.pointerFrom = {h.x + h.width, y}, v.pointerTo = {o.x, y};
+        break;
+    case Side::Right:
+        v.pointerFrom = {h.x, y}, v.pointerTo = {o.x + o.width, y};
+        break;
+    }
+    const Vector2 d = v.pointerTo - v.pointerFrom;
+    v.pointer = d.x * d.x + d.y * d.y >= pointerGap * pointerGap * 0.5f * 0.5f;
     return v;
 }
 

@@ -45,7 +45,11 @@ struct HighlightView {
     float alpha = 0.f;    // fade in [0, 1]; the hint and frame use it too
     bool frame = false;
     std::string hint; // empty: no hint
-    Rect hintRect;    // the widest dark margin, inset by the padding
+    Rect hintRect;    // the near part of the widest dark margin, inset by the padding
+    // An arrow from the hint's edge to the spotlight's facing edge; only with a hint, and only
+    // when the margin leaves room for it.
+    bool pointer = false;
+    Vector2 pointerFrom{0.f}, pointerTo{0.f};
 };
 
 // ---- mask -----------------------------------------------------------------------------------
@@ -68,6 +72,10 @@ public:
     // What Show without options copies.
     HighlightOptions defaultOptions;
     float hintPadding = 16.f;
+    // The hint keeps to the part of its margin next to the spotlight: at most this deep above
+    // or below it, past a gap that the pointer spans.
+    float hintDepth = 160.f;
+    float pointerGap = 72.f;
 
     // Spotlight over an element, followed while it shows (a widget that moves keeps its
     // spotlight). A spotlight already showing is hidden at once first, running its action.
@@ -102,6 +110,9 @@ private:
     void HideNow(bool runAction);
     Rect screenRect() const;
     Rect spotlight() const;
+    enum class Side { Top, Bottom, Left, Right };
+    // The widest dark band around the spotlight, and which side of it that band is on.
+    Rect widestBand(Side& side) const;
     Rect hintRect() const;
 
     Phase phase_ = Phase::Hidden;

@@ -5,9 +5,11 @@
 #include "interface/interface_manager.h"
 #include "persistence/save_load_manager.h"
 #include "platform/engine.h"
+#include "platform/format.h"
 #include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "platform/time.h"
 
 namespace aq {
 
@@ -53,6 +55,29 @@ void TutorialManager::Update() {
         step = 4;
         ShowMirrage();
     }
+    if (bannerLeft_ > 0.f) {
+        bannerLeft_ -= Time::deltaTime();
+        if (bannerLeft_ <= 0.f)
+            if (SceneObject* b = doneBanner.get()) b->SetActive(false);
+    }
+}
+
+void TutorialManager::LateUpdate() {
+    UpdateFedCue();
+}
+
+void TutorialManager::UpdateFedCue() {
+    Text* cue = fedCue.get();
+    if (!cue) return;
+    const AquaObject* a = nullptr;
+    if (GameManager* gm = GameManager::_single.get()) {
+        const size_t index = step == 1 ? 0 : 1;
+        if ((step == 1 || step == 3) && gm->aquas.size() > index) a = gm->aquas[index].get();
+    }
+    cue->gameObject().SetActive(a != nullptr);
+    if (!a) return;
+    const int fed = a->hunger < 0 ? a->hungerStart : a->hungerStart - a->hunger;
+    cue->text = Format(Localization::GetText(fedText), fed, a->hungerStart);
 }
 
 bool TutorialManager::FedAt(size_t index) {
@@ -157,6 +182,10 @@ void TutorialManager::BackClick() {
     Settings::SetInt("Tutorial", 1);
     Settings::Save();
     finished_ = true;
+    if (SceneObject* b = doneBanner.get()) {
+        b->SetActive(true);
+        bannerLeft_ = bannerSeconds;
+    }
 }
 
 // ---- the back press -------------------------------------------------------------------------

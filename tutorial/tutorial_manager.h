@@ -37,6 +37,13 @@ public:
     Ref<Button> grassResButton;
     Ref<Transform> fishContent, grassContent;
     int step = 0;
+    // Shown for `bannerSeconds` when the last step is done, so the end is plain to see.
+    Ref<SceneObject> doneBanner;
+    float bannerSeconds = 4.f;
+    // While a wait lasts, how far the awaited fish is fed ("TutFed": fed, full need); the
+    // label's object is hidden otherwise.
+    Ref<Text> fedCue;
+    std::string fedText = "TutFed";
     // The platform's overlay; found among the scene objects when unset.
     Ref<HighlightOverlay> overlay;
 
@@ -79,6 +86,8 @@ protected:
     // ---- frame hooks
     void Start() override;
     void Update() override;
+    // After the frame's feeding, so the cue shows what the bar shows.
+    void LateUpdate() override;
 
 private:
     using Handler = void (TutorialManager::*)();
@@ -95,11 +104,13 @@ private:
     // The first item's buy button in a shop container.
     Button* FirstBuyButton(const Ref<Transform>& content, const char* which) const;
     static bool FedAt(size_t index);
+    void UpdateFedCue();
 
     Handler current_ = nullptr; // the handler of the step showing; null in the waits
     Ref<Button> attachedTo_;
     int attachedId_ = 0;
     bool finished_ = false;
+    float bannerLeft_ = 0.f;
 };
 
 } // namespace aq

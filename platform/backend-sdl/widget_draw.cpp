@@ -437,10 +437,53 @@ void DrawHighlight(const Ctx& x, const HighlightOverlay& h) {
         x.dl.AddRect(o.a, o.b, Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha), 10.f * x.map.scale, 0,
                      4.f * x.map.scale);
     if (v.hint.empty()) return;
+    // The hint on a plate of its own, so it reads over whatever the dark area dims.
+    const Box hb = BoxOfRect(x, v.hintRect);
+    const float size = 34.f * x.map.scale;
+    const ImVec2 ts = x.font.CalcTextSizeA(size, 1e9f, hb.w(), v.hint.c_str());
+    const float pw = std::min(ts.x, hb.w()) * 0.5f + 18.f * x.map.scale;
+    const float ph = std::min(ts.y, hb.h()) * 0.5f + 12.f * x.map.scale;
+    // Slid along its band toward the arrow, so the arrow leaves from the plate itself.
+    ImVec2 c = hb.c();
+    if (v.pointer) {
+        const Vector2 toward = x.map.ToWindow(v.pointerTo);
+        const bool vertical = std::abs(v.pointerTo.x - v.pointerFrom.x) < 0.5f;
+        if (vertical && hb.w() > 2.f * pw)
+            c.x = std::clamp(toward.x, hb.a.x + pw, hb.b.x - pw);
+        else if (!vertical && hb.h() > 2.f * ph)
+            c.y = std::clamp(toward.y, hb.a.y + ph, hb.b.y - ph);
+    }
+    const Box plate{{c.x - pw, c.y - ph}, {c.x + pw, c.y + ph}};
+    x.dl.AddRectFilled(plate.a, plate.b, Col({0.03f, 0.12f, 0.26f, 0.92f}, v.alpha), 16.f * x.map.scale);
+    x.dl.AddRect(plate.a, plate.b, Col({1.f, 0.85f, 0.3f, 0.9f}, v.alpha), 16.f * x.map.scale, 0,
+                 2.f * x.map.scale);
+    if (v.pointer) {
+        // A gold arrow from the plate's edge, its head at the spotlight's edge.
+        const Vector2 f = x.map.ToWindow(v.pointerFrom), t = x.map.ToWindow(v.pointerTo);
+        ImVec2 from{f.x, f.y};
+        const ImVec2 to{t.x, t.y};
+        if (std::abs(to.x - from.x) < 0.5f)
+            from.y = to.y > from.y ? plate.b.y : plate.a.y;
+        else if (std::abs(to.y - from.y) < 0.5f)
+            from.x = to.x > from.x ? plate.b.x : plate.a.x;
+        const float len = std::hypot(to.x - from.x, to.y - from.y);
+        if (len > 1.f) {
+            const ImVec2 u{(to.x - from.x) / len, (to.y - from.y) / len}, n{-u.y, u.x};
+            const float head = std::min(len * 0.5f, 26.f * x.map.scale), half = 15.f * x.map.scale;
+            const ImVec2 base{to.x - u.x * head, to.y - u.y * head};
+            const ImU32 gold = Col({1.f, 0.85f, 0.3f, 1.f}, v.alpha);
+            x.dl.AddLine(from, base, gold, 6.f * x.map.scale);
+            x.dl.AddTriangleFilled(to, {base.x + n.x * half, base.y + n.y * half},
+                                   {base.x - n.x * half, base.y - n.y * half}, gold);
+        }
+    }
     Text hint;
     hint.text = v.hint;
     hint.fontSize = 34;
-    DrawText(x, hint, BoxOfRect(x, v.hintRect), Look{Color::white, v.alpha, false, false});
+    const float inset = 14.f * x.map.scale;
+    const Box text{{plate.a.x + inset, hb.a.y}, {plate.b.x - inset, hb.b.y}};
+    DrawText(x, hint, {{text.a.x, c.y - hb.h() * 0.5f}, {text.b.x, c.y + hb.h() * 0.5f}},
+             Look{Color::white, v.alpha, false, false});
 }
 
 void DrawNode(Ctx& x, SceneObject& o, Look look) {

@@ -256,7 +256,8 @@ TEST(AutomationProgram, ANewPlayersFirstMinutesFollowTheTutorialToTheBackButton)
         {"click ButtonShop", R"("awaits":")" + fishBuy},
         {"key Escape", R"("awaits":"Interface/ButtonShop")"}, // the back closes the shop: open it again
         {"click ButtonShop", R"("awaits":")" + fishBuy},
-        {"click " + fishBuy, R"("hint":"This bar shows how hungry the fish is","dismissOnClick":true)"},
+        {"click " + fishBuy,
+         R"("hint":"This bar fills up as the fish eats. Tap anywhere to go on","dismissOnClick":true)"},
         {"tap 4 400", ""},
         {"wait 0.3", R"("awaits":"Interface/EatButt")"},
         {"key Escape", R"("awaits":"Interface/EatButt")"}, // the selection stays

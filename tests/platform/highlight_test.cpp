@@ -76,15 +76,23 @@ TEST_F(HighlightTest, TheSpotlightLeavesItsElementPressableAndCoversEverythingEl
     EXPECT_EQ(EventSystem::SelectableAt({100.f, 600.f}), otherButton) << "hidden, it takes no pointer";
 }
 
-TEST_F(HighlightTest, TheHintGoesIntoTheWidestDarkMargin) {
+TEST_F(HighlightTest, TheHintGoesNextToTheSpotlightInTheWidestDarkMarginWithAnArrowToIt) {
     struct Case {
         Rect element;
-        Rect hint; // the band, inset by the 16 px padding
+        Rect hint; // the band's part past the 72 px gap, at most 160 deep, inset by 16 px
+        bool pointer;
+        Vector2 from, to;
     } cases[] = {
-        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 116.f, 1248.f, 588.f}},  // along the bottom: above it
-        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 16.f, 1248.f, 568.f}}, // along the top: below it
-        {{1100.f, 0.f, 180.f, 720.f}, {16.f, 16.f, 1068.f, 688.f}}, // right edge: left of it
-        {{100.f, 0.f, 200.f, 100.f}, {316.f, 16.f, 948.f, 688.f}},  // the right band is widest
+        // along the bottom: above it
+        {{0.f, 0.f, 1280.f, 100.f}, {16.f, 188.f, 1248.f, 128.f}, true, {640.f, 188.f}, {640.f, 100.f}},
+        // along the top: below it
+        {{0.f, 600.f, 1280.f, 120.f}, {16.f, 384.f, 1248.f, 128.f}, true, {640.f, 512.f}, {640.f, 600.f}},
+        // right edge: left of it, pointing right
+        {{1100.f, 0.f, 180.f, 720.f}, {16.f, 16.f, 996.f, 688.f}, true, {1012.f, 360.f}, {1100.f, 360.f}},
+        // the right band is widest; the arrow stays level with the spotlight
+        {{100.f, 0.f, 200.f, 100.f}, {388.f, 16.f, 876.f, 688.f}, true, {388.f, 50.f}, {300.f, 50.f}},
+        // a thin band keeps all its room for the text, and has none for an arrow
+        {{0.f, 0.f, 1280.f, 620.f}, {16.f, 636.f, 1248.f, 68.f}, false, {}, {}},
     };
     for (const Case& c : cases) {
         overlay->Show(c.element);
@@ -95,9 +103,16 @@ TEST_F(HighlightTest, TheHintGoesIntoTheWidestDarkMargin) {
         EXPECT_FLOAT_EQ(v.hintRect.y, c.hint.y);
         EXPECT_FLOAT_EQ(v.hintRect.width, c.hint.width);
         EXPECT_FLOAT_EQ(v.hintRect.height, c.hint.height);
+        ASSERT_EQ(v.pointer, c.pointer) << c.element.y;
+        if (!c.pointer) continue;
+        EXPECT_FLOAT_EQ(v.pointerFrom.x, c.from.x);
+        EXPECT_FLOAT_EQ(v.pointerFrom.y, c.from.y);
+        EXPECT_FLOAT_EQ(v.pointerTo.x, c.to.x);
+        EXPECT_FLOAT_EQ(v.pointerTo.y, c.to.y);
     }
     overlay->ShowText("");
     EXPECT_TRUE(overlay->view().hint.empty());
+    EXPECT_FALSE(overlay->view().pointer) << "no hint, no arrow";
 }
 
 TEST_F(HighlightTest, DismissFadesOutThenRunsTheActionOnceOrNotAtAll) {

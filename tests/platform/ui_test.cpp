@@ -1,5 +1,6 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/hold_repeat.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -339,6 +340,46 @@ TEST_F(UiTest, TapsClickTheTopmostControlAndCoveredOrMissedButtonsStayQuiet) {
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(UiTest, AHeldButtonRepeatsUntilTheFingerLiftsOrSlidesOff) {
+    CreateWidget("EventSystem", nullptr)->AddComponent<EventSystem>();
+    SceneObject* o = panel("Feed", canvas(), {100, 100}, {100, 100});
+    auto* b = o->AddComponent<Button>();
+    o->AddComponent<HoldRepeat>(); // 0.3 s, then 15 a second
+    int clicks = 0;
+    b->onClick.AddListener([&] { ++clicks; });
+    const Vector2 on{100, 100}, off{400, 400};
+    // Began, `still` frames of 0.02 s resting at `rest`, Ended there.
+    auto press = [](Vector2 from, Vector2 rest, int still) {
+        TouchFrames f{{{0, from, Vector2(0.f), TouchPhase::Began}}};
+        if (rest.x != from.x) f.push_back({{0, rest, rest - from, TouchPhase::Moved}});
+        for (int i = 0; i < still; ++i) f.push_back({{0, rest, Vector2(0.f), TouchPhase::Stationary}});
+        f.push_back({{0, rest, Vector2(0.f), TouchPhase::Ended}});
+        return f;
+    };
+    TouchFrames slidOff = press(on, on, 30); // 0.6 s on: five repeats; then off, and released there
+    slidOff.back() = {{0, off, off - on, TouchPhase::Moved}};
+    for (int i = 0; i < 20; ++i) slidOff.push_back({{0, off, Vector2(0.f), TouchPhase::Stationary}});
+    slidOff.push_back({{0, off, Vector2(0.f), TouchPhase::Ended}});
+    struct Case {
+        const char* what;
+        TouchFrames frames;
+        bool interactable;
+        int clicks;
+    } cases[] = {
+        {"a tap acts once", press(on, on, 0), true, 1},
+        {"a second held: eleven repeats and the release", press(on, on, 50), true, 12},
+        {"slid off: the repeats stop and the release is no click", slidOff, true, 5},
+        {"begun elsewhere and slid on: nothing", press(off, on, 50), true, 0},
+        {"not interactable: nothing", press(on, on, 50), false, 0},
+    };
+    for (Case& c : cases) {
+        clicks = 0;
+        b->interactable = c.interactable;
+        TouchGestures::Play(engine, c.frames, 0.02f);
+        EXPECT_EQ(clicks, c.clicks) << c.what;
+    }
+}
+
 TEST_F(UiTest, AnOpenPopupsDimTakesThePointerFromEverythingDrawnBeforeIt) {
     auto button = [&](const char* name, Transform* parent, Vector2 at) {
         return panel(name, parent, at, {80, 40})->AddComponent<Button>();
@@ -363,9 +404,9 @@ TEST_F(UiTest, AnOpenPopupsDimTakesThePointerFromEverythingDrawnBeforeIt) {
         Selectable* open; // what a press there reaches while the dialog is open
         Selectable* closed;
     } cases[] = {
-        {{60, 60}, nullptr, behind},  {{300, 300}, dialogOk, under},
+        {{60, 60}, nullptr, behind},    {{300, 300}, dialogOk, under},
         {{360, 360}, nullptr, nullptr}, // the panel, off its button
-        {{60, 500}, after, after},    {{600, 900}, nullptr, nullptr},
+        {{60, 500}, after, after},      {{600, 900}, nullptr, nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(EventSystem::SelectableAt(c.at), c.open) << c.at.x << "," << c.at.y;
     engine.input().setPointer({600, 900});

@@ -98,6 +98,12 @@ struct GameRun {
         while (fully && fish.hunger > 0);
     }
     AquaObject& Aqua(size_t i) { return *GameManager::_single->aquas.at(i).get(); }
+    // The text of a label on the tutorial's canvas while it shows; "" when hidden.
+    std::string Shown(const char* name) {
+        Transform* t = FindDeep(SceneObject::Find("Tutorial")->transform(), name);
+        const Text* text = t ? t->gameObject().GetComponent<Text>() : nullptr;
+        return text && t->gameObject().activeInHierarchy() ? text->text : "";
+    }
     std::string Hint() const { return overlay->view().hint; }
     bool Shows() const { return overlay->view().visible; }
     // The spotlight covers the centre of this widget.
@@ -184,10 +190,15 @@ TEST_F(TutorialTest, APlayerIsLedFromTheShopToTheBackButtonAndTheEndIsStored) {
     run.engine->Step(0.3f);
     ASSERT_GT(run.Aqua(0).hunger, 0);
     EXPECT_FALSE(run.Shows());
+    const AquaObject& first = run.Aqua(0);
+    EXPECT_EQ(run.Shown("FedCue"), "Fed " + std::to_string(first.hungerStart - first.hunger) + " of " +
+                                       std::to_string(first.hungerStart))
+        << "the wait says how far the fish is fed";
     run.Feed(run.Aqua(0), true);
     EXPECT_EQ(run.tutorial->step, 2);
     EXPECT_TRUE(run.Spotlights("ButtonShop"));
     EXPECT_EQ(run.Hint(), Localization::GetText("TutShop2"));
+    EXPECT_EQ(run.Shown("FedCue"), "") << "only while waiting";
 
     // ---- second pass: no hunger hint, the second feeding text
     run.Press(shop);
@@ -226,8 +237,12 @@ TEST_F(TutorialTest, APlayerIsLedFromTheShopToTheBackButtonAndTheEndIsStored) {
     run.Press(run.ButtonAt("ButtonClose"));
     EXPECT_EQ(Settings::GetInt("Tutorial", 0), 1);
     EXPECT_TRUE(run.tutorial->finished());
+    EXPECT_EQ(run.Shown("Banner"), Localization::GetText("TutDone")) << "the end is marked";
     run.engine->Step(0.3f);
     EXPECT_FALSE(run.Shows());
+    EXPECT_NE(run.Shown("Banner"), "");
+    run.engine->Step(run.tutorial->bannerSeconds);
+    EXPECT_EQ(run.Shown("Banner"), "") << "and the mark goes by itself";
     for (const char* b : {"ButtonShop", "EatButt", "ButtonClose", "ButtonTabGrass"})
         EXPECT_EQ(run.ButtonAt(b)->onClick.listenerCount(), 1 + (std::string(b) == "ButtonShop")) << b;
 
