@@ -1,5 +1,6 @@
 // What the window draws of the catalogue and of arrivals: every item has a picture of its own
-// whose colours its mesh in the tank wears, and entering a location shows its name.
+// whose colours its mesh in the tank wears, entering a location shows its name, and the map
+// locks what is for sale.
 #include "content/catalogue.h"
 #include "content/demo_location.h"
 #include "content/location_look.h"
@@ -70,7 +71,7 @@ std::vector<std::string> Play(const std::vector<std::string>& script) {
     return lines;
 }
 
-TEST(Looks, EnteringALocationShowsItsNameForAMoment) {
+TEST(Looks, EnteringALocationShowsItsNameForAMomentAndTheMapItsLocks) {
     const std::string banner = "LocationBanner/Plate", map = "Interface/Popups/MapPref(Clone)";
     const auto a = Play({
         "wait 1",                                                           // 0
@@ -89,6 +90,9 @@ TEST(Looks, EnteringALocationShowsItsNameForAMoment) {
         "wait 1",                                                           // 13
         "active " + banner,                                                 // 14
         "text " + banner + "/Text",                                         // 15
+        "click ButtonMap",                                                  // 16
+        "active " + map + "/Location1/Lock",                                // 17
+        "active " + map + "/Location2/Lock",                                // 18
     });
     EXPECT_NE(a[1].find(R"("active":true)"), std::string::npos) << a[1];
     EXPECT_EQ(a[2], R"({"ok":true,"text":"River 1"})");
@@ -96,6 +100,9 @@ TEST(Looks, EnteringALocationShowsItsNameForAMoment) {
     for (size_t i = 5; i <= 13; ++i) EXPECT_EQ(a[i].rfind(R"({"ok":true)", 0), 0u) << i << ": " << a[i];
     EXPECT_NE(a[14].find(R"("active":true)"), std::string::npos) << a[14];
     EXPECT_EQ(a[15], R"({"ok":true,"text":"River 2"})");
+    // The map's padlocks: gone from the bought location, still on the one for sale.
+    EXPECT_NE(a[17].find(R"("active":false)"), std::string::npos) << a[17];
+    EXPECT_NE(a[18].find(R"("active":true)"), std::string::npos) << a[18];
 }
 
 } // namespace
