@@ -362,7 +362,7 @@ void main() {
     float depth = clamp((uSurfaceY - vWorld.y) / max(uSurfaceY - uFloorY, 0.01), 0.0, 1.0);
     // Light fades and turns blue with depth; the ambient is the water's own colour.
     vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7 * (1.0 - 0.9 * uClarity)) * (0.5 + 0.6 * diff);
-    vec3 lit = base * light + base * uDeep * 0.5;
+    vec3 lit = base * light + base * uDeep * 0.5 + base * uClarity * 0.3; // clear water scatters sunlight
     float ca = caustic(vWorld.xz * 0.9, uTime) + 0.6 * caustic(vWorld.xz * 1.7 + 3.0, uTime * 1.3);
     lit += ca * max(n.y, 0.0) * uCaustic * (1.0 - depth * 0.4) * vec3(0.85, 1.0, 1.0) * 0.55;
     float rim = pow(1.0 - max(dot(n, V), 0.0), 2.0);
