@@ -18,10 +18,13 @@
 #include "persistence/save_load_manager.h"
 #include "persistence/scene_loader.h"
 #include "platform/engine.h"
+#include "platform/localization.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "records/sign_in_state.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -59,8 +62,10 @@ void BuildMenu(Scene&) {
     canvas->AddComponent<Canvas>();
     Transform& root = canvas->transform();
     CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
-        MakeSprite("ui/panel");
-    MenuLabel("Title", root, {360.f, 1040.f}, {600.f, 90.f}, 64)->text = "Aquarium";
+        MakeSprite("ui/keyart");
+    CreateWidget("Logo", &root, {360.f, 1060.f}, {560.f, 230.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/logo");
+    MenuLabel("Title", root, {360.f, 1030.f}, {480.f, 90.f}, 64)->text = "Aquarium";
     Image* avatar = CreateWidget("Avatar", &root, {360.f, 900.f}, {120.f, 120.f})->AddComponent<Image>();
     Text* name = MenuLabel("Text (Name)", root, {360.f, 810.f}, {500.f, 48.f}, 32);
     Text* log = MenuLabel("Text (Log)", root, {360.f, 120.f}, {680.f, 120.f}, 18);
@@ -112,11 +117,16 @@ void BuildLoading(Scene&) {
     screen->AddComponent<Canvas>()->sortingOrder = kLoadScreenSortingOrder;
     Transform& root = screen->transform();
     CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
-        MakeSprite("ui/panel");
-    CreateWidget("Icon", &root, {360.f, 780.f}, {220.f, 180.f})->AddComponent<Image>()->sprite =
-        MakeSprite("icon/fish");
-    MenuLabel("Text (Loading)", root, {360.f, 650.f}, {600.f, 72.f}, 48)->text = "Aquarium";
-    SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 560.f}, {520.f, 40.f});
+        MakeSprite("ui/keyart");
+    // The card: the logo over the key art, the bar on a plate of its own so it reads at 0 %.
+    CreateWidget("Logo", &root, {360.f, 760.f}, {560.f, 230.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/logo");
+    MenuLabel("Text (Loading)", root, {360.f, 730.f}, {480.f, 72.f}, 60)->text = "Aquarium";
+    CreateWidget("ProgressPlate", &root, {360.f, 520.f}, {600.f, 140.f})->AddComponent<Image>()->sprite =
+        MakeSprite("ui/tile");
+    MenuLabel("Text (Progress)", root, {360.f, 555.f}, {520.f, 44.f}, 30)->text =
+        Localization::GetText("Loading");
+    SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 495.f}, {520.f, 40.f});
     track->AddComponent<Image>()->sprite = MakeSprite("ui/bar-back");
     SceneObject* bar = CreateWidget("ProgressLoadingBar", &track->transform(), {0.f, 0.f}, {520.f, 40.f});
     Image* img = bar->AddComponent<Image>();
@@ -128,6 +138,78 @@ void BuildLocation(Scene&) {
     SceneObject* ground = SceneObject::Create("Ground");
     ground->layer = kGroundLayer;
     ground->AddComponent<GroundCollider>()->extent = Vector2(12.f, 8.f);
+}
+
+// The location's name over the tank for a moment after each arrival, once the loading screen
+// is gone: its "Plate" shows while it does. It never takes the pointer.
+class ArrivalBanner : public Component {
+    AQ_COMPONENT(ArrivalBanner)
+public:
+    std::vector<std::string> captions; // by location index
+    Ref<SceneObject> plate;
+    float shownFor = 2.6f; // seconds, fades included
+    int shownLocation = -1;
+    float age = 1e9f;
+
+protected:
+    void LateUpdate() override {
+        SceneObject* p = plate.get();
+        if (!p) return;
+        const int here = LoadedLocation();
+        if (here >= 0 && here != shownLocation && !Loading()) {
+            shownLocation = here;
+            age = 0.f;
+            if (Text* t = p->GetComponentInChildren<Text>(true))
+                t->text =
+                    static_cast<size_t>(here) < captions.size() ? captions[static_cast<size_t>(here)] : "";
+        }
+        age += Engine::current().unscaledDeltaTime();
+        const bool showing = age < shownFor;
+        if (p->activeSelf() != showing) p->SetActive(showing);
+        if (!showing) return;
+        const float fade = std::clamp(std::min(age / 0.35f, (shownFor - age) / 0.6f), 0.f, 1.f);
+        if (Text* t = p->GetComponentInChildren<Text>(true)) t->color.a = fade;
+        if (Image* i = p->GetComponent<Image>()) i->color.a = fade;
+    }
+
+private:
+    static int LoadedLocation() {
+        Engine& e = Engine::current();
+        for (int i = 0; i < e.sceneCount(); ++i)
+            if (Scene* s = e.GetSceneAt(i); s && s->isLoaded() && s->name().rfind("Location", 0) == 0)
+                return std::atoi(s->name().c_str() + 8);
+        return -1;
+    }
+    static bool Loading() {
+        SceneLoader* l = SceneLoader::_single.get();
+        if (l && l->isLoading) return true;
+        for (Canvas* c : Engine::current().FindObjectsOfType<Canvas>())
+            if (c->gameObject().name == "LoadScreen" && c->isActiveAndEnabled()) return true;
+        return false;
+    }
+};
+
+// Over the tutorial's spotlight and the video overlay, under the loading screen: the banner
+// never takes the pointer, so it hides nothing a step waits for.
+constexpr int kBannerSortingOrder = 500;
+
+void BuildArrivalBanner(const Transform& interfaceCanvas, const Catalogue& cat) {
+    const RectTransform* rt = interfaceCanvas.gameObject().GetComponent<RectTransform>();
+    const Vector2 screen = rt ? rt->sizeDelta : Vector2{720.f, 1280.f};
+    SceneObject* o = CreateWidget("LocationBanner", nullptr, {0.f, 0.f}, screen);
+    o->AddComponent<Canvas>()->sortingOrder = kBannerSortingOrder;
+    SceneObject* plate =
+        CreateWidget("Plate", &o->transform(), {screen.x * 0.5f, screen.y * 0.72f}, {560.f, 130.f});
+    Image* ribbon = plate->AddComponent<Image>();
+    ribbon->sprite = MakeSprite("ui/banner");
+    ribbon->raycastTarget = false;
+    Text* t = CreateWidget("Text", &plate->transform(), {0.f, 4.f}, {440.f, 80.f})->AddComponent<Text>();
+    t->fontSize = 52;
+    t->raycastTarget = false;
+    plate->SetActive(false);
+    ArrivalBanner* b = o->AddComponent<ArrivalBanner>();
+    b->plate = plate;
+    for (size_t i = 0; i < cat.locations.size(); ++i) b->captions.push_back(LocationCaption(cat, i));
 }
 
 struct GameSceneParts {
@@ -156,6 +238,7 @@ void BuildGame(Scene&, const GameSceneParts& p) {
     if (p.config.withTutorial) BuildTutorial(*im, *canvas);
     LocalizeInterfaceCaptions(canvas->transform());
     BuildSettingsWidgets(canvas->transform());
+    BuildArrivalBanner(canvas->transform(), cat);
     for (const auto& t : p.templates)
         if (t) (t->isFish() ? im->buyAquasFish : im->buyAquasGrass).emplace_back(t.get());
     gm->point = &spawn->transform();
@@ -187,9 +270,17 @@ void BuildGame(Scene&, const GameSceneParts& p) {
 
 } // namespace
 
+std::string LocationCaption(const Catalogue& catalogue, size_t index) {
+    if (index >= catalogue.locations.size()) return {};
+    const TipeLocations kind = catalogue.locations[index];
+    int number = 0;
+    for (size_t i = 0; i <= index; ++i) number += catalogue.locations[i] == kind ? 1 : 0;
+    return Localization::GetText(kind == TipeLocations::River ? "River" : "Sea") + " " +
+           std::to_string(number);
+}
+
 void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue) {
     std::vector<MapEntry> map;
-    int rivers = 0, seas = 0;
     for (size_t i = 0; i < catalogue.locations.size(); ++i) {
         MapEntry e;
         e.locN = static_cast<int>(i);
@@ -197,8 +288,8 @@ void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogu
             e.priceMoney = kLocationPrices[i].money;
             e.priceAlmaze = kLocationPrices[i].almaze;
         }
-        const bool river = catalogue.locations[i] == TipeLocations::River;
-        e.caption = (river ? "River " : "Sea ") + std::to_string(river ? ++rivers : ++seas);
+        e.caption = LocationCaption(catalogue, i);
+        e.sea = catalogue.locations[i] == TipeLocations::Sea;
         map.push_back(std::move(e));
     }
     BuildOffersWidgets(im, canvas, DefaultOffers(std::move(map)));

@@ -58,6 +58,9 @@ inline constexpr LocationPrice kLocationPrices[] = {{0, 0}, {25000, 250}, {10000
 // The resource shop, the location map (one entry per catalogue location) and their buttons on
 // the interface's canvas.
 void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue);
+// A location's name as the player reads it (on the map and in the arrival banner): its kind
+// and its number among the locations of that kind ("River 2", "Sea 1").
+std::string LocationCaption(const Catalogue& catalogue, size_t index);
 
 // Sets the single instances, the sign-in kind and ids and the global id back to their start
 // values in a running engine, as on a device that never ran the game (each engine starts

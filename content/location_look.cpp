@@ -104,6 +104,35 @@ SceneObject* Deco(const std::string& name, MeshShape shape, Vector3 at, Vector3 
     return o;
 }
 
+// The tank's mesh for each drawn form: the shape and proportions that read as the item's picture.
+struct FormMesh {
+    ArtForm form;
+    MeshShape shape;
+    Vector3 size;
+    int variant;
+};
+constexpr FormMesh kFormMeshes[] = {
+    {ArtForm::Guppy, MeshShape::Swimmer, {1.f, 1.1f, 1.3f}, 0},
+    {ArtForm::Tetra, MeshShape::Swimmer, {0.75f, 0.8f, 1.6f}, 0},
+    {ArtForm::Angelfish, MeshShape::Swimmer, {0.55f, 2.1f, 1.3f}, 0},
+    {ArtForm::Discus, MeshShape::Swimmer, {0.7f, 1.9f, 1.8f}, 0},
+    {ArtForm::Cichlid, MeshShape::Swimmer, {1.1f, 1.2f, 1.9f}, 0},
+    {ArtForm::Arowana, MeshShape::Swimmer, {0.9f, 0.9f, 3.2f}, 0},
+    {ArtForm::Clownfish, MeshShape::Swimmer, {1.f, 1.1f, 1.5f}, 0},
+    {ArtForm::Tang, MeshShape::Swimmer, {0.75f, 1.6f, 1.7f}, 0},
+    {ArtForm::Lionfish, MeshShape::Swimmer, {1.5f, 1.6f, 1.8f}, 0},
+    {ArtForm::Seahorse, MeshShape::Swimmer, {0.6f, 2.3f, 0.8f}, 0},
+    {ArtForm::Ray, MeshShape::Swimmer, {3.2f, 0.45f, 2.2f}, 0},
+    {ArtForm::Hornwort, MeshShape::Blades, {1.6f, 3.4f, 1.6f}, 3},
+    {ArtForm::Fern, MeshShape::Blades, {2.3f, 2.4f, 2.3f}, 1},
+    {ArtForm::Lily, MeshShape::Blades, {2.f, 1.3f, 2.f}, 0},
+    {ArtForm::Kelp, MeshShape::Blades, {1.4f, 5.2f, 1.4f}, 2},
+    {ArtForm::Anemone, MeshShape::Blades, {1.9f, 1.2f, 1.9f}, 3},
+    {ArtForm::SeaFan, MeshShape::Blades, {2.6f, 3.f, 0.6f}, 1},
+    {ArtForm::Driftwood, MeshShape::Rock, {2.8f, 0.7f, 0.9f}, 1},
+    {ArtForm::BrainCoral, MeshShape::Shell, {1.7f, 1.1f, 1.7f}, 0},
+};
+
 void DressTemplate(AquaObject& a) {
     SceneObject& o = a.gameObject();
     const std::string kind = a.sprite ? a.sprite->name : a.title();
@@ -111,7 +140,19 @@ void DressTemplate(AquaObject& a) {
     MeshRenderer* r = o.AddComponent<MeshRenderer>();
     r->color = c;
     Vector3 size{1.f};
-    if (a.isFish()) {
+    const SpriteArt* art = FindSpriteArt(kind);
+    const FormMesh* form = nullptr;
+    for (const FormMesh& f : kFormMeshes)
+        if (art && f.form == art->form) form = &f;
+    if (art && form) { // painted like the item's picture
+        r->shape = form->shape;
+        r->color = art->body;
+        r->accent = art->accent;
+        r->variant = form->variant;
+        size = form->size;
+        if (form->shape == MeshShape::Rock || form->shape == MeshShape::Shell)
+            r->offset = Vector3(0.f, 0.3f, 0.f);
+    } else if (a.isFish()) {
         r->shape = MeshShape::Swimmer;
         r->accent = Lighter(c, 0.3f);
         size = Vector3(1.4f, 1.4f, 1.7f);
@@ -202,6 +243,33 @@ void AddBubbles(SchoolController& school) {
     school._bubbles = bubbles;
 }
 
+// A reef along the sides and the back: brain corals, branching and fan corals in warm colours.
+void Corals(RandomSource& rng) {
+    // Warm and bright: the water's blue takes some of every colour on the way to the camera.
+    static const Color warm[] = {{1.f, 0.5f, 0.2f, 1},
+                                 {1.f, 0.78f, 0.2f, 1},
+                                 {1.f, 0.35f, 0.45f, 1},
+                                 {1.f, 0.62f, 0.35f, 1},
+                                 {0.95f, 0.45f, 0.9f, 1}};
+    for (int i = 0; i < 16; ++i) {
+        // Two banks along the sides reaching to the front, a row along the back.
+        const float side = i % 2 == 0 ? -1.f : 1.f;
+        const float x = i < 10 ? side * rng.Range(4.f, 8.5f) : rng.Range(-7.f, 7.f);
+        const float z = i < 10 ? rng.Range(-6.f, 2.f) : rng.Range(2.5f, 5.f);
+        const Color c = warm[static_cast<size_t>(i) % std::size(warm)];
+        const Color tip = Lighter(c, 0.5f);
+        if (i % 3 == 0)
+            Deco("Coral", MeshShape::Shell, {x, 0.25f, z}, Vector3(rng.Range(1.4f, 2.2f)), c, Darker(c, 0.7f),
+                 i);
+        else
+            Deco("Coral", MeshShape::Blades, {x, 0.3f, z},
+                 {rng.Range(1.6f, 2.6f), rng.Range(1.6f, 2.8f), rng.Range(1.6f, 2.6f)}, c, tip, i);
+    }
+    for (int i = 0; i < 3; ++i) // a few flat shells on the sand
+        Deco("Shell", MeshShape::Shell, {rng.Range(-6.f, 6.f), 0.15f, rng.Range(-6.f, 0.f)},
+             {0.9f, 0.22f, 0.9f}, {1.f, 0.5f, 0.25f, 1}, {1.f, 0.75f, 0.5f, 1}, i + 1);
+}
+
 // The water, rocks, weeds, air stone and crowd of a location, in the active scene.
 void DressWater(const LocationLook& look) {
     SceneObject* crowdTemplate = CrowdTemplate(look.seed);
@@ -211,7 +279,12 @@ void DressWater(const LocationLook& look) {
     w->shallow = look.shallow;
     w->deep = look.deep;
     w->sand = look.sand;
-    w->sandDark = Darker(look.sand, 0.72f);
+    w->sandDark = Darker(look.sand, look.sea ? 0.82f : 0.72f);
+    if (look.sea) { // clear, sunlit water: less haze, stronger caustics
+        w->causticStrength = 0.95f;
+        w->fogDensity = 0.022f;
+        w->clarity = 0.7f;
+    }
 
     // Rocks along the back and the sides, a few in front; each location's seed moves them.
     RandomSource rng(look.seed);
@@ -222,14 +295,20 @@ void DressWater(const LocationLook& look) {
         float z = (i < 6) ? rng.Range(4.5f, 7.f) : rng.Range(-5.f, 3.f);
         float s = rng.Range(1.2f, 2.8f);
         Color stone = LerpColor({0.45f, 0.42f, 0.4f, 1}, {0.62f, 0.55f, 0.46f, 1}, rng.Range(0.f, 1.f));
+        if (look.sea) stone = Lighter(stone, 0.45f); // bleached reef rock
         Deco("Rock", MeshShape::Rock, {x, 0.f, z}, {s * 1.3f, s, s}, stone, stone, i);
     }
     for (int i = 0; i < 7; ++i) {
         float x = -10.5f + static_cast<float>(i) * 3.5f + rng.Range(-0.8f, 0.8f);
-        Color leaf = LerpColor({0.12f, 0.5f, 0.22f, 1}, {0.35f, 0.7f, 0.25f, 1}, rng.Range(0.f, 1.f));
-        Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)}, {1.6f, rng.Range(3.f, 5.f), 1.6f},
-             leaf, {0.6f, 0.85f, 0.4f, 1}, i);
+        // The sea grows olive kelp at the back; rivers green weed.
+        Color leaf = look.sea
+                         ? LerpColor({0.42f, 0.4f, 0.12f, 1}, {0.55f, 0.55f, 0.2f, 1}, rng.Range(0.f, 1.f))
+                         : LerpColor({0.12f, 0.5f, 0.22f, 1}, {0.35f, 0.7f, 0.25f, 1}, rng.Range(0.f, 1.f));
+        Deco("Weed", MeshShape::Blades, {x, 0.4f, rng.Range(5.5f, 7.5f)},
+             {1.6f, rng.Range(3.f, 5.f) * (look.sea ? 1.3f : 1.f), 1.6f}, leaf,
+             look.sea ? Color{0.75f, 0.72f, 0.3f, 1} : Color{0.6f, 0.85f, 0.4f, 1}, i);
     }
+    if (look.sea) Corals(rng);
     Deco("Shell", MeshShape::Shell, {-4.5f, 0.2f, -3.5f}, {0.8f, 0.8f, 0.8f}, {0.95f, 0.8f, 0.75f, 1},
          {1.f, 0.65f, 0.55f, 1}, 0);
 
@@ -301,16 +380,22 @@ bool DressScene(Engine& engine, Scene& scene, const LocationLook& look) {
 
 bool DressScene(Engine& engine, Scene& scene) {
     // A river's green-blue water on golden sand, a clearer river on pale sand, a deep sea blue
-    // on white sand; further locations cycle with new rock layouts.
+    // on white sand with a reef; further locations cycle with new rock layouts.
     static const LocationLook looks[] = {
         {7, {0.32f, 0.72f, 0.86f, 1.f}, {0.03f, 0.16f, 0.32f, 1.f}, {0.86f, 0.76f, 0.55f, 1.f}, 10},
         {23, {0.38f, 0.78f, 0.7f, 1.f}, {0.04f, 0.22f, 0.22f, 1.f}, {0.78f, 0.74f, 0.62f, 1.f}, 12},
-        {41, {0.2f, 0.55f, 0.92f, 1.f}, {0.01f, 0.08f, 0.3f, 1.f}, {0.95f, 0.92f, 0.84f, 1.f}, 16},
+        {41, {0.24f, 0.7f, 1.f, 1.f}, {0.03f, 0.2f, 0.48f, 1.f}, {0.98f, 0.95f, 0.88f, 1.f}, 16, true},
     };
     const std::string& name = scene.name();
     int index = 0;
     if (name.rfind("Location", 0) == 0) index = std::atoi(name.c_str() + 8);
     LocationLook look = looks[static_cast<size_t>(index) % std::size(looks)];
+    // A location's kind picks its look where the game knows it: every sea has the reef.
+    if (GameManager* gm = GameManager::_single.get();
+        gm && index >= 0 && static_cast<size_t>(index) < gm->tipeLocations.size()) {
+        const bool sea = gm->tipeLocations[static_cast<size_t>(index)] == TipeLocations::Sea;
+        if (sea != looks[static_cast<size_t>(index) % std::size(looks)].sea) look = looks[sea ? 2 : 0];
+    }
     look.seed += static_cast<uint32_t>(index) * 97u;
     return DressScene(engine, scene, look);
 }

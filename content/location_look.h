@@ -18,7 +18,8 @@ struct LocationLook {
     Color shallow{0.32f, 0.72f, 0.86f, 1.f};
     Color deep{0.03f, 0.16f, 0.32f, 1.f};
     Color sand{0.86f, 0.76f, 0.55f, 1.f};
-    int crowd = 10; // crowd fish patrolling the tank
+    int crowd = 10;   // crowd fish patrolling the tank
+    bool sea = false; // a reef of corals and kelp instead of river weed
 };
 
 inline constexpr int kAquaLayer = 9;

@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace aq {
@@ -133,18 +134,48 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
 
 // ---- location map ---------------------------------------------------------------------------------
 
+// A padlock over a location while it can only be bought; the entry itself drives "Icon" and
+// the price.
+class MapLock : public Component {
+    AQ_COMPONENT(MapLock)
+public:
+    Ref<SceneObject> lock;
+
+protected:
+    void LateUpdate() override {
+        const LocationBuy* l = GetComponent<LocationBuy>();
+        if (SceneObject* o = lock.get(); o && l) {
+            const bool locked = !l->open && !l->here;
+            if (o->activeSelf() != locked) o->SetActive(locked);
+        }
+    }
+};
+
 void MapEntryWidget(Transform& panel, const MapEntry& e, Vector2 at, Vector2 size) {
     SceneObject* o = Widget("Location" + std::to_string(e.locN), panel, at, size);
     Skin(o, "ui/tile");
     Button* b = o->AddComponent<Button>();
     Transform& t = o->transform();
-    Skin(Widget("Icon", t, {-size.x * 0.5f + 50.f, 0.f}, {64.f, 64.f}), "icon/fish");
-    Label("Text (Name)", t, {-30.f, 0.f}, {size.x * 0.5f, 48.f}, 30)->text = e.caption;
-    Label("Text (Price)", t, {size.x * 0.5f - 110.f, 0.f}, {200.f, 48.f}, 26);
+    const float spot = std::min(size.y - 10.f, 110.f);
+    const float left = -size.x * 0.5f + spot * 0.5f + 8.f;
+    Skin(Widget("Spot", t, {left, 0.f}, {spot, spot}), e.sea ? "icon/sea" : "icon/river");
+    SceneObject* lock = Widget("Lock", t, {left + spot * 0.3f, -spot * 0.25f}, {spot * 0.5f, spot * 0.5f});
+    Skin(lock, "icon/lock");
+    // "You are here": a pin over the spot and its words beside the name.
+    SceneObject* here = Widget("Icon", t, {0.f, 0.f}, {size.x, size.y});
+    Skin(Widget("Pin", here->transform(), {left, spot * 0.45f}, {spot * 0.6f, spot * 0.7f}), "icon/here");
+    Text* words = Label("Text (Here)", here->transform(), {spot * 0.5f + 20.f, -size.y * 0.25f},
+                        {size.x - spot - 60.f, 34.f}, 22);
+    words->text = Localization::GetText("Youarehere");
+    words->color = {1.f, 0.88f, 0.35f, 1.f};
+    Label("Text (Name)", t, {spot * 0.5f + 20.f, size.y * 0.12f}, {size.x - spot - 60.f, 48.f}, 32)->text =
+        e.caption;
+    Label("Text (Price)", t, {spot * 0.5f + 20.f, -size.y * 0.25f}, {size.x - spot - 60.f, 36.f}, 26);
     LocationBuy* l = o->AddComponent<LocationBuy>();
     l->locN = e.locN;
     l->priceMoney = e.priceMoney;
     l->priceAlmaze = e.priceAlmaze;
+    o->AddComponent<MapLock>()->lock = lock;
     Ref<LocationBuy> self = l;
     b->onClick.AddListener([self] {
         if (LocationBuy* x = self.get()) x->ClickMe();
@@ -152,14 +183,14 @@ void MapEntryWidget(Transform& panel, const MapEntry& e, Vector2 at, Vector2 siz
 }
 
 SceneObject* MapTemplate(const std::vector<MapEntry>& entries, Vector2 screen) {
-    const float entryH = 150.f;
+    const float entryH = 170.f;
     const Vector2 size{std::min(screen.x - 40.f, 660.f),
-                       std::min(screen.y - 60.f, 200.f + entryH * static_cast<float>(entries.size()))};
+                       std::min(screen.y - 60.f, 220.f + entryH * static_cast<float>(entries.size()))};
     SceneObject* root = CreateTemplate("MapPref");
     root->AddComponent<RectTransform>()->sizeDelta = size;
-    root->AddComponent<Image>();
+    Skin(root, "ui/map"); // a sea chart
     Transform& t = root->transform();
-    Label("Title", t, {0.f, size.y * 0.5f - 40.f}, {size.x - 160.f, 48.f}, 32)->text =
+    Label("Title", t, {0.f, size.y * 0.5f - 44.f}, {size.x - 160.f, 52.f}, 36)->text =
         Localization::GetText("Map");
     Ref<SceneObject> self = root;
     LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f},
@@ -168,11 +199,24 @@ SceneObject* MapTemplate(const std::vector<MapEntry>& entries, Vector2 screen) {
             if (SceneObject* m = self.get())
                 if (Popup* p = m->GetComponent<Popup>()) p->Close();
         });
+    // The locations along a winding route, the first at the top.
     const float step =
-        std::min(entryH, (size.y - 120.f) / static_cast<float>(std::max<size_t>(entries.size(), 1)));
-    for (size_t i = 0; i < entries.size(); ++i)
-        MapEntryWidget(t, entries[i], {0.f, size.y * 0.5f - 100.f - step * (static_cast<float>(i) + 0.5f)},
-                       {size.x - 40.f, step - 16.f});
+        std::min(entryH, (size.y - 130.f) / static_cast<float>(std::max<size_t>(entries.size(), 1)));
+    const Vector2 entrySize{std::min(size.x - 120.f, 440.f), step - 56.f};
+    const float swing = (size.x - 40.f - entrySize.x) * 0.5f;
+    auto centre = [&](size_t i) {
+        return Vector2{i % 2 == 0 ? -swing : swing,
+                       size.y * 0.5f - 110.f - step * (static_cast<float>(i) + 0.5f)};
+    };
+    // Dots across the gap from one stop to the next.
+    for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        const Vector2 a = centre(i), z = centre(i + 1);
+        const float gap = a.y - z.y - entrySize.y + 24.f;
+        Image* route = Skin(Widget("Route", t, (a + z) * 0.5f, {std::max(std::fabs(z.x - a.x), 40.f), gap}),
+                            (a.x < z.x) ? "ui/route-down-right" : "ui/route-down-left");
+        route->raycastTarget = false;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) MapEntryWidget(t, entries[i], centre(i), entrySize);
     return root;
 }
 

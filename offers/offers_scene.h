@@ -18,6 +18,7 @@ struct MapEntry {
     int priceMoney = 0;
     int priceAlmaze = 0;
     std::string caption;
+    bool sea = false; // drawn as a reef on the map, a river otherwise
 };
 
 // One tile of the resource shop (see ItemGem).

@@ -47,10 +47,49 @@ public:
     Color sandDark{0.62f, 0.50f, 0.33f, 1.f};
     float fogDensity = 0.035f; // per unit of distance
     float causticStrength = 0.6f;
+    float clarity = 0.f; // 0..1: how much of the light's colour survives down to the floor
 };
 
 // A stable, pleasant colour for a name (an item kind, a sprite), the same in every run and in
 // every view that shows the thing: the icon in the interface and the mesh in the scene.
 Color NameColor(std::string_view name);
+
+// The drawn look of a catalogue item: one form per kind, with the colours both its picture in
+// the interface and its mesh in the tank are painted in, so the two always match.
+enum class ArtForm {
+    // fish
+    Guppy,
+    Tetra,
+    Angelfish,
+    Discus,
+    Cichlid,
+    Arowana,
+    Clownfish,
+    Tang,
+    Lionfish,
+    Seahorse,
+    Ray,
+    // plants
+    Hornwort,
+    Fern,
+    Lily,
+    Kelp,
+    Anemone,
+    SeaFan,
+    // decor
+    Driftwood,
+    BrainCoral,
+};
+
+struct SpriteArt {
+    std::string_view sprite; // the sprite name a catalogue item gives ("fish/guppy")
+    ArtForm form;
+    Color body;   // main colour
+    Color accent; // fins, stripes, flowers, tips
+    bool fish() const { return form <= ArtForm::Ray; }
+};
+
+// The art drawn for a sprite name; null for a name nobody has drawn.
+const SpriteArt* FindSpriteArt(std::string_view sprite);
 
 } // namespace aq

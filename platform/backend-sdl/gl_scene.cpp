@@ -343,7 +343,7 @@ const char* kLitFs = "#version 330 core\n" AQ_NOISE_GLSL R"(
 in vec3 vWorld; in vec3 vNormal; in float vAccent;
 uniform vec4 uColor; uniform vec4 uAccent; uniform vec3 uCamPos; uniform vec3 uShallow; uniform vec3 uDeep;
 uniform vec3 uSandDark; uniform float uFog; uniform float uCaustic; uniform float uSurfaceY; uniform float uFloorY;
-uniform float uHighlight; uniform float uTime; uniform int uShape;
+uniform float uHighlight; uniform float uTime; uniform int uShape; uniform float uClarity;
 out vec4 frag;
 void main() {
     vec3 n = normalize(vNormal);
@@ -361,8 +361,8 @@ void main() {
     float diff = max(dot(n, L), 0.0);
     float depth = clamp((uSurfaceY - vWorld.y) / max(uSurfaceY - uFloorY, 0.01), 0.0, 1.0);
     // Light fades and turns blue with depth; the ambient is the water's own colour.
-    vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7) * (0.5 + 0.6 * diff);
-    vec3 lit = base * light + base * uDeep * 0.5;
+    vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7 * (1.0 - 0.9 * uClarity)) * (0.5 + 0.6 * diff);
+    vec3 lit = base * light + base * uDeep * 0.5 + base * uClarity * 0.3; // clear water scatters sunlight
     float ca = caustic(vWorld.xz * 0.9, uTime) + 0.6 * caustic(vWorld.xz * 1.7 + 3.0, uTime * 1.3);
     lit += ca * max(n.y, 0.0) * uCaustic * (1.0 - depth * 0.4) * vec3(0.85, 1.0, 1.0) * 0.55;
     float rim = pow(1.0 - max(dot(n, V), 0.0), 2.0);
@@ -496,6 +496,7 @@ struct GlScene::Impl {
         glUniform3f(U(lit, "uSandDark"), w.sandDark.r, w.sandDark.g, w.sandDark.b);
         glUniform1f(U(lit, "uFog"), w.fogDensity);
         glUniform1f(U(lit, "uCaustic"), w.causticStrength);
+        glUniform1f(U(lit, "uClarity"), w.clarity);
         glUniform1f(U(lit, "uSurfaceY"), surfaceY);
         glUniform1f(U(lit, "uFloorY"), floorY);
         glUniform1f(U(lit, "uTime"), time);
