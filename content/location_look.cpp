@@ -151,13 +151,22 @@ SceneObject* CrowdTemplate(uint32_t seed) {
     return t;
 }
 
+// The general camera's orbit: distance and pitch are held where the sand runs to the bottom of
+// a portrait frame (no dark stand under the tank) in every direction the orbit turns; further
+// out, or flatter, the lower frame would look past the front edge of the floor.
+constexpr float kOrbitDistance = 12.5f, kOrbitMinDistance = 7.f, kOrbitMaxDistance = 13.5f;
+constexpr float kOrbitPitch = 30.f;
+constexpr int kOrbitMinPitch = 22, kOrbitMaxPitch = 50;
+
 // The real camera draws and casts the taps; its brain puts it where the live virtual camera
 // stands. The general camera is live whenever no fish is followed, and the orbit turns it
 // round the pivot, so the view leaves for a fish and comes back to the orbit by the brain's
 // blends. The orbit is on the general camera, not on the real one: the brain has the last
 // word over the real camera while any virtual camera is live.
 void CameraRig(InputManager& in) {
-    const Vector3 from(0.f, 12.5f, -16.5f), centre(0.f, 2.5f, 0.f);
+    const Vector3 centre(0.f, 2.5f, 0.f);
+    const Vector3 from =
+        centre - Euler(kOrbitPitch, 0.f, 0.f) * vec3::forward * kOrbitDistance; // from the front
     SceneObject* cam = SceneObject::Create("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().setPosition(from);
@@ -176,11 +185,11 @@ void CameraRig(InputManager& in) {
     generalVcam->LookAt = &pivot->transform(); // the tank's centre
     SmoothCameraOrbit* orbit = general->AddComponent<SmoothCameraOrbit>();
     orbit->target = &pivot->transform();
-    orbit->distance = 20.6f;
-    orbit->minDistance = 6.f;
-    orbit->maxDistance = 32.f;
-    orbit->yMinLimit = 0;
-    orbit->yMaxLimit = 60;
+    orbit->distance = kOrbitDistance;
+    orbit->minDistance = kOrbitMinDistance;
+    orbit->maxDistance = kOrbitMaxDistance;
+    orbit->yMinLimit = kOrbitMinPitch;
+    orbit->yMaxLimit = kOrbitMaxPitch;
     orbit->autoRotate = 6.f;
     in.observer = camera;
     in.cameraOrbit = orbit;
@@ -189,6 +198,11 @@ void CameraRig(InputManager& in) {
     for (int i = 0; i < 2; ++i) {
         SceneObject* v = SceneObject::Create(i == 0 ? "CM LookCam" : "CM LookCam2");
         VirtualCamera* vc = v->AddComponent<VirtualCamera>();
+        // A fish's follow distance counts in its own drawn size, on the side the view came
+        // from: the catalogue gives each kind a few body lengths, so a fish, a merged one drawn
+        // bigger too, is seen whole, and the view moves in on it rather than round the tank.
+        vc->offsetInTargetSize = true;
+        vc->offsetSpace = VirtualCamera::OffsetSpace::View;
         vc->setEnabled(false);
         (i == 0 ? in.lookVcam : in.lookVcam2) = vc;
     }
