@@ -15,6 +15,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -44,6 +45,24 @@ protected:
         r->size = baseSize * std::min(grow, 2.5f);
         InputManager* in = InputManager::_single.get();
         r->highlighted = in && in->selectNow.get() == a;
+    }
+};
+
+// Holds the general camera's look-at point a little above the middle of the screen while
+// something is selected, so a plant brought into view stands clear of the selection panel
+// over the lower screen; in the middle again once the selection closes.
+class ViewAim : public Component {
+    AQ_COMPONENT(ViewAim)
+public:
+    float idle = 0.5f, selected = 0.66f;
+
+protected:
+    void LateUpdate() override {
+        VirtualCamera* v = GetComponent<VirtualCamera>();
+        InputManager* in = InputManager::_single.get();
+        if (!v) return;
+        const float want = in && in->selectNow ? selected : idle;
+        v->aimHeight += (want - v->aimHeight) * std::min(1.f, Time::deltaTime() * 3.f);
     }
 };
 
@@ -156,7 +175,7 @@ SceneObject* CrowdTemplate(uint32_t seed) {
 // out, or flatter, the lower frame would look past the front edge of the floor.
 constexpr float kOrbitDistance = 12.5f, kOrbitMinDistance = 7.f, kOrbitMaxDistance = 13.5f;
 constexpr float kOrbitPitch = 30.f;
-constexpr int kOrbitMinPitch = 22, kOrbitMaxPitch = 50;
+constexpr int kOrbitMinPitch = 22, kOrbitMaxPitch = 40;
 
 // The real camera draws and casts the taps; its brain puts it where the live virtual camera
 // stands. The general camera is live whenever no fish is followed, and the orbit turns it
@@ -183,6 +202,7 @@ void CameraRig(InputManager& in) {
     general->transform().LookAt(centre);
     VirtualCamera* generalVcam = general->AddComponent<VirtualCamera>();
     generalVcam->LookAt = &pivot->transform(); // the tank's centre
+    general->AddComponent<ViewAim>();
     SmoothCameraOrbit* orbit = general->AddComponent<SmoothCameraOrbit>();
     orbit->target = &pivot->transform();
     orbit->distance = kOrbitDistance;
@@ -203,6 +223,7 @@ void CameraRig(InputManager& in) {
         // bigger too, is seen whole, and the view moves in on it rather than round the tank.
         vc->offsetInTargetSize = true;
         vc->offsetSpace = VirtualCamera::OffsetSpace::View;
+        vc->aimHeight = 0.66f; // above the selection panel
         vc->setEnabled(false);
         (i == 0 ? in.lookVcam : in.lookVcam2) = vc;
     }

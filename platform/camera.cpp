@@ -99,7 +99,16 @@ void VirtualCamera::UpdatePose() {
     }
     if (Transform* l = LookAt.get()) {
         Vector3 dir = l->position() - pos;
-        if (Magnitude(dir) > kNormalizeEpsilon) t.setRotation(LookRotation(dir, vec3::up));
+        if (Magnitude(dir) > kNormalizeEpsilon) {
+            Quaternion rot = LookRotation(dir, vec3::up);
+            if (aimHeight != 0.5f) {
+                // Look that much below the target that it stands at aimHeight on the screen.
+                const Camera* c = Camera::main();
+                const float tanHalf = std::tan((c ? c->fieldOfView : 60.f) * 0.5f * kDeg2Rad);
+                rot = rot * Euler(std::atan((2.f * aimHeight - 1.f) * tanHalf) * kRad2Deg, 0.f, 0.f);
+            }
+            t.setRotation(rot);
+        }
     }
 }
 

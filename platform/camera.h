@@ -63,6 +63,9 @@ public:
     // With this set, followOffset counts in Follow's drawn size (the largest extent of its mesh
     // times its scale), so a grown fish is framed as a young one is.
     bool offsetInTargetSize = false;
+    // Where on the screen LookAt is held, as a fraction of the height from the bottom: above
+    // the middle leaves room below for panels over the lower screen.
+    float aimHeight = 0.5f;
 
     // Moves this camera's own transform to its pose now.
     void UpdatePose();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace aq {
 namespace {
@@ -106,6 +107,34 @@ protected:
     }
     Camera& View() const { return *input->observer; }
 
+    // The selection panel covers the lower half of a portrait screen: a selection is framed
+    // above that, as a fraction of the height from the bottom.
+    static constexpr float kClearOfPanel = 0.55f;
+    struct Drawn {
+        bool inFrame = true;
+        float middleHeight = 0.f; // of the corners, as a fraction of the screen height
+        std::string where;
+    };
+    // Where the corners of the box an object's mesh is drawn in land on the screen.
+    Drawn OnScreen(const AquaObject& a) const {
+        Drawn d;
+        const MeshRenderer* r = a.GetComponent<MeshRenderer>();
+        if (!r) return {false, 0.f, "no mesh"};
+        const Transform& t = a.transform();
+        for (int k = 0; k < 8; ++k) {
+            const Vector3 corner((k & 1 ? 0.5f : -0.5f), (k & 2 ? 0.5f : -0.5f), (k & 4 ? 0.5f : -0.5f));
+            const Vector3 p = View().WorldToScreenPoint(
+                t.position() + t.rotation() * ((r->offset + corner * r->size) * t.lossyScale()));
+            d.middleHeight += p.y / 1280.f / 8.f;
+            if (p.z > View().nearClipPlane && p.x >= 0.f && p.x <= 720.f && p.y >= 0.f && p.y <= 1280.f)
+                continue;
+            d.inFrame = false;
+            d.where +=
+                " corner " + std::to_string(k) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y);
+        }
+        return d;
+    }
+
     Engine engine;
     InputManager* input = nullptr;
     std::unique_ptr<AutomationDriver> driver;
@@ -143,7 +172,7 @@ TEST_F(FramingTest, AFollowedFishIsSeenWholeFromTwoToThreeBodyLengthsAtAnyLevel)
         }
         Frames(90); // the blend in
         // Over a few seconds of swimming and turning, every corner of the drawn body stays
-        // inside the frame, and the view stays two to three body lengths off.
+        // inside the frame, clear of the panel, and the view stays two to three body lengths off.
         for (int frame = 0; frame < 150; ++frame) {
             Frames(1);
             const Transform& t = fish->transform();
@@ -152,16 +181,27 @@ TEST_F(FramingTest, AFollowedFishIsSeenWholeFromTwoToThreeBodyLengthsAtAnyLevel)
             const float away = Distance(View().transform().position(), t.position()) / length;
             ASSERT_GE(away, 2.f) << "frame " << frame;
             ASSERT_LE(away, 3.f) << "frame " << frame;
-            for (int k = 0; k < 8; ++k) {
-                const Vector3 corner((k & 1 ? 0.5f : -0.5f), (k & 2 ? 0.5f : -0.5f), (k & 4 ? 0.5f : -0.5f));
-                const Vector3 p = View().WorldToScreenPoint(
-                    t.position() + t.rotation() * ((body->offset + corner * body->size) * t.lossyScale()));
-                ASSERT_GT(p.z, View().nearClipPlane) << "frame " << frame;
-                ASSERT_TRUE(p.x >= 0.f && p.x <= 720.f && p.y >= 0.f && p.y <= 1280.f)
-                    << "frame " << frame << " corner " << k << " at " << p.x << ", " << p.y;
-            }
+            const Drawn d = OnScreen(*fish);
+            ASSERT_TRUE(d.inFrame) << "frame " << frame << ": " << d.where;
+            ASSERT_GT(d.middleHeight, kClearOfPanel) << "frame " << frame;
         }
     }
+}
+
+TEST_F(FramingTest, ABoughtPlantIsBroughtIntoViewClearOfTheSelectionPanel) {
+    // Turned away first, so the purchase has to swing the view round to it.
+    input->cameraOrbit->SetAngles(200.f, 25.f);
+    Frames(150);
+    ASSERT_EQ(driver->Execute("click ButtonShop").rfind("{\"ok\":true", 0), 0u);
+    const std::string bought =
+        driver->Execute("click Interface/Shop/ContentGrass/BuyButton/Button - Gradient With Shadow - Blue");
+    ASSERT_EQ(bought.rfind("{\"ok\":true", 0), 0u) << bought;
+    AquaObject* plant = input->selectNow.get();
+    ASSERT_TRUE(plant && !plant->isFish());
+    Frames(150);
+    const Drawn d = OnScreen(*plant);
+    EXPECT_TRUE(d.inFrame) << d.where;
+    EXPECT_GT(d.middleHeight, kClearOfPanel);
 }
 
 TEST_F(FramingTest, TheSandRunsToTheBottomOfTheFrameWhereverTheOrbitIsTurnedOrZoomed) {
