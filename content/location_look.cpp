@@ -60,8 +60,21 @@ protected:
     void LateUpdate() override {
         VirtualCamera* v = GetComponent<VirtualCamera>();
         InputManager* in = InputManager::_single.get();
-        if (!v) return;
-        const float want = in && in->selectNow ? selected : idle;
+        if (!v || !in) return;
+        if (!v->LookAt) {
+            // Without a target the orbit (or nothing) aims the camera: follow where the pivot
+            // stands on the screen, so that a target given back takes the view on from there.
+            const Transform* pivot = in->camTarget.get();
+            const Camera* c = Camera::main();
+            if (!pivot || !c) return;
+            const Vector3 local =
+                InverseRotation(transform().rotation()) * (pivot->position() - transform().position());
+            if (local.z <= kNormalizeEpsilon) return;
+            const float tanHalf = std::tan(c->fieldOfView * 0.5f * kDeg2Rad);
+            v->aimHeight = std::clamp(0.5f + 0.5f * local.y / local.z / tanHalf, 0.f, 1.f);
+            return;
+        }
+        const float want = in->selectNow ? selected : idle;
         v->aimHeight += (want - v->aimHeight) * std::min(1.f, Time::deltaTime() * 3.f);
     }
 };

@@ -202,6 +202,22 @@ TEST_F(FramingTest, ABoughtPlantIsBroughtIntoViewClearOfTheSelectionPanel) {
     const Drawn d = OnScreen(*plant);
     EXPECT_TRUE(d.inFrame) << d.where;
     EXPECT_GT(d.middleHeight, kClearOfPanel);
+
+    // A tap on it keeps the view where it is; closing the panel then hands the view back to
+    // the orbit and the tank's centre without a jump.
+    input->SetSelect(plant, true);
+    Frames(30);
+    ASSERT_EQ(driver->Execute("click Interface/SelectButtWindow/ButtonClose").rfind("{\"ok\":true", 0), 0u);
+    float turn = 0.f, move = 0.f;
+    for (int i = 0; i < 150; ++i) {
+        const Vector3 at = View().transform().position(), facing = View().transform().forward();
+        Frames(1);
+        turn = std::max(turn, AngleBetween(facing, View().transform().forward()));
+        move = std::max(move, Distance(at, View().transform().position()));
+    }
+    EXPECT_LT(turn, 1.5f) << "degrees in one frame";
+    EXPECT_LT(move, 0.3f) << "units in one frame";
+    EXPECT_EQ(input->generalVcam->LookAt.get(), input->camTarget.get());
 }
 
 TEST_F(FramingTest, TheSandRunsToTheBottomOfTheFrameWhereverTheOrbitIsTurnedOrZoomed) {
