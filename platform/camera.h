@@ -44,9 +44,9 @@ public:
 
 // Where a virtual camera stands: Follow's position + followOffset (in world axes, turned with
 // Follow's rotation, or turned to face the view; in world units, or in Follow's drawn size),
-// looking at LookAt.
-// Without Follow it stays where its transform is; without LookAt it keeps its rotation. Among enabled virtual
-// cameras the most recently enabled is live and drives every CameraBrain.
+// looking at LookAt. Without Follow it stays where its transform is; without LookAt it keeps
+// its rotation. Among enabled virtual cameras the most recently enabled is live and drives
+// every CameraBrain.
 class VirtualCamera : public Component {
     AQ_COMPONENT(VirtualCamera)
 public:
