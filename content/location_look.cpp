@@ -15,6 +15,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 
 #include <cmath>
@@ -44,6 +45,37 @@ protected:
         r->size = baseSize * std::min(grow, 2.5f);
         InputManager* in = InputManager::_single.get();
         r->highlighted = in && in->selectNow.get() == a;
+    }
+};
+
+// Holds the general camera's look-at point a little above the middle of the screen while
+// something is selected, so a plant brought into view stands clear of the selection panel
+// over the lower screen; in the middle again once the selection closes.
+class ViewAim : public Component {
+    AQ_COMPONENT(ViewAim)
+public:
+    float idle = 0.5f, selected = 0.66f;
+
+protected:
+    void LateUpdate() override {
+        VirtualCamera* v = GetComponent<VirtualCamera>();
+        InputManager* in = InputManager::_single.get();
+        if (!v || !in) return;
+        if (!v->LookAt) {
+            // Without a target the orbit (or nothing) aims the camera: follow where the pivot
+            // stands on the screen, so that a target given back takes the view on from there.
+            const Transform* pivot = in->camTarget.get();
+            const Camera* c = Camera::main();
+            if (!pivot || !c) return;
+            const Vector3 local =
+                InverseRotation(transform().rotation()) * (pivot->position() - transform().position());
+            if (local.z <= kNormalizeEpsilon) return;
+            const float tanHalf = std::tan(c->fieldOfView * 0.5f * kDeg2Rad);
+            v->aimHeight = std::clamp(0.5f + 0.5f * local.y / local.z / tanHalf, 0.f, 1.f);
+            return;
+        }
+        const float want = in->selectNow ? selected : idle;
+        v->aimHeight += (want - v->aimHeight) * std::min(1.f, Time::deltaTime() * 3.f);
     }
 };
 
@@ -192,13 +224,22 @@ SceneObject* CrowdTemplate(uint32_t seed) {
     return t;
 }
 
+// The general camera's orbit: distance and pitch are held where the sand runs to the bottom of
+// a portrait frame (no dark stand under the tank) in every direction the orbit turns; further
+// out, or flatter, the lower frame would look past the front edge of the floor.
+constexpr float kOrbitDistance = 12.5f, kOrbitMinDistance = 7.f, kOrbitMaxDistance = 13.5f;
+constexpr float kOrbitPitch = 30.f;
+constexpr int kOrbitMinPitch = 22, kOrbitMaxPitch = 40;
+
 // The real camera draws and casts the taps; its brain puts it where the live virtual camera
 // stands. The general camera is live whenever no fish is followed, and the orbit turns it
 // round the pivot, so the view leaves for a fish and comes back to the orbit by the brain's
 // blends. The orbit is on the general camera, not on the real one: the brain has the last
 // word over the real camera while any virtual camera is live.
 void CameraRig(InputManager& in) {
-    const Vector3 from(0.f, 12.5f, -16.5f), centre(0.f, 2.5f, 0.f);
+    const Vector3 centre(0.f, 2.5f, 0.f);
+    const Vector3 from =
+        centre - Euler(kOrbitPitch, 0.f, 0.f) * vec3::forward * kOrbitDistance; // from the front
     SceneObject* cam = SceneObject::Create("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().setPosition(from);
@@ -215,13 +256,14 @@ void CameraRig(InputManager& in) {
     general->transform().LookAt(centre);
     VirtualCamera* generalVcam = general->AddComponent<VirtualCamera>();
     generalVcam->LookAt = &pivot->transform(); // the tank's centre
+    general->AddComponent<ViewAim>();
     SmoothCameraOrbit* orbit = general->AddComponent<SmoothCameraOrbit>();
     orbit->target = &pivot->transform();
-    orbit->distance = 20.6f;
-    orbit->minDistance = 6.f;
-    orbit->maxDistance = 32.f;
-    orbit->yMinLimit = 0;
-    orbit->yMaxLimit = 60;
+    orbit->distance = kOrbitDistance;
+    orbit->minDistance = kOrbitMinDistance;
+    orbit->maxDistance = kOrbitMaxDistance;
+    orbit->yMinLimit = kOrbitMinPitch;
+    orbit->yMaxLimit = kOrbitMaxPitch;
     orbit->autoRotate = 6.f;
     in.observer = camera;
     in.cameraOrbit = orbit;
@@ -230,6 +272,12 @@ void CameraRig(InputManager& in) {
     for (int i = 0; i < 2; ++i) {
         SceneObject* v = SceneObject::Create(i == 0 ? "CM LookCam" : "CM LookCam2");
         VirtualCamera* vc = v->AddComponent<VirtualCamera>();
+        // A fish's follow distance counts in its own drawn size, on the side the view came
+        // from: the catalogue gives each kind a few body lengths, so a fish, a merged one drawn
+        // bigger too, is seen whole, and the view moves in on it rather than round the tank.
+        vc->offsetInTargetSize = true;
+        vc->offsetSpace = VirtualCamera::OffsetSpace::View;
+        vc->aimHeight = 0.66f; // above the selection panel
         vc->setEnabled(false);
         (i == 0 ? in.lookVcam : in.lookVcam2) = vc;
     }

@@ -1,8 +1,10 @@
 #include "platform/camera.h"
 
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "platform/time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,6 +67,11 @@ std::vector<Ref<VirtualCamera>>& registry() {
 
 void VirtualCamera::OnEnable() {
     enabledStamp_ = ++vcams().enableCounter;
+    if (Camera* c = Camera::main()) {
+        const Vector3 f = c->transform().forward();
+        if (std::fabs(f.x) + std::fabs(f.z) > kNormalizeEpsilon)
+            viewYaw_ = std::atan2(-f.x, -f.z) * kRad2Deg; // facing back toward the viewer
+    }
     auto& r = registry();
     std::erase_if(r, [this](const Ref<VirtualCamera>& v) { return !v || v.get() == this; });
     r.push_back(this);
@@ -83,14 +90,33 @@ void VirtualCamera::UpdatePose() {
     Transform& t = transform();
     Vector3 pos = t.position();
     if (Transform* f = Follow.get()) {
-        Vector3 off = offsetSpace == OffsetSpace::Target ? f->rotation() * followOffset : followOffset;
+        Vector3 off = followOffset;
+        if (offsetSpace == OffsetSpace::Target) off = f->rotation() * off;
+        if (offsetSpace == OffsetSpace::View) off = Euler(0.f, viewYaw_, 0.f) * off;
+        if (offsetInTargetSize) off *= DrawnSize(*f);
         pos = f->position() + off;
         t.setPosition(pos);
     }
     if (Transform* l = LookAt.get()) {
         Vector3 dir = l->position() - pos;
-        if (Magnitude(dir) > kNormalizeEpsilon) t.setRotation(LookRotation(dir, vec3::up));
+        if (Magnitude(dir) > kNormalizeEpsilon) {
+            Quaternion rot = LookRotation(dir, vec3::up);
+            if (aimHeight != 0.5f) {
+                // Look that much below the target that it stands at aimHeight on the screen.
+                const Camera* c = Camera::main();
+                const float tanHalf = std::tan((c ? c->fieldOfView : 60.f) * 0.5f * kDeg2Rad);
+                rot = rot * Euler(std::atan((2.f * aimHeight - 1.f) * tanHalf) * kRad2Deg, 0.f, 0.f);
+            }
+            t.setRotation(rot);
+        }
     }
+}
+
+float VirtualCamera::DrawnSize(const Transform& t) {
+    const MeshRenderer* r = t.gameObject().GetComponent<MeshRenderer>();
+    if (!r) return 1.f;
+    const Vector3 s = glm::abs(r->size * t.lossyScale());
+    return std::max({s.x, s.y, s.z});
 }
 
 // ---- CameraBrain ----------------------------------------------------------------------------

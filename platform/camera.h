@@ -42,14 +42,17 @@ public:
     static Camera* main();
 };
 
-// Where a virtual camera stands: Follow's position + followOffset (in world axes, or turned
-// with Follow's rotation), looking at LookAt. Without Follow it stays where its transform is;
-// without LookAt it keeps its rotation. Among enabled virtual cameras the most recently
-// enabled is live and drives every CameraBrain.
+// Where a virtual camera stands: Follow's position + followOffset (in world axes, turned with
+// Follow's rotation, or turned to face the view; in world units, or in Follow's drawn size),
+// looking at LookAt. Without Follow it stays where its transform is; without LookAt it keeps
+// its rotation. Among enabled virtual cameras the most recently enabled is live and drives
+// every CameraBrain.
 class VirtualCamera : public Component {
     AQ_COMPONENT(VirtualCamera)
 public:
-    enum class OffsetSpace { World, Target };
+    // View: the axes of the view's heading when this camera was enabled, turned round to face
+    // the viewer, so +z stands between the viewer and Follow whichever way the view looked.
+    enum class OffsetSpace { World, Target, View };
 
     Ref<Transform> Follow;
     Ref<Transform> LookAt;
@@ -57,11 +60,19 @@ public:
     // World by default: a followed fish turns all the time, and an offset turned with it would
     // swing the view around the tank.
     OffsetSpace offsetSpace = OffsetSpace::World;
+    // With this set, followOffset counts in Follow's drawn size (the largest extent of its mesh
+    // times its scale), so a grown fish is framed as a young one is.
+    bool offsetInTargetSize = false;
+    // Where on the screen LookAt is held, as a fraction of the height from the bottom: above
+    // the middle leaves room below for panels over the lower screen.
+    float aimHeight = 0.5f;
 
     // Moves this camera's own transform to its pose now.
     void UpdatePose();
     // The live virtual camera, or null when none is enabled.
     static VirtualCamera* Live();
+    // The largest extent of the mesh drawn on `t`, scale included; 1 when none is drawn.
+    static float DrawnSize(const Transform& t);
 
 protected:
     void OnEnable() override;
@@ -69,6 +80,7 @@ protected:
 
 private:
     long enabledStamp_ = 0;
+    float viewYaw_ = 180.f; // the View axes' yaw; a view down +Z when no camera was found
 };
 
 // On the real camera. At the end of every frame it moves its transform to the live virtual

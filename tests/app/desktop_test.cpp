@@ -52,6 +52,17 @@ struct Picture {
             }
         return n;
     }
+    // The mean of the three channels over a layout rectangle.
+    double Brightness(float x0, float y0, float x1, float y1) const {
+        double sum = 0;
+        int n = 0;
+        for (float y = y0; y < y1; y += 4.f)
+            for (float x = x0; x < x1; x += 4.f, ++n) {
+                const unsigned char* p = At(x, y);
+                sum += (p[0] + p[1] + p[2]) / 3.0;
+            }
+        return n ? sum / n : 0.0;
+    }
     // Mean absolute difference per channel to another picture over a layout rectangle.
     double Difference(const Picture& o, float x0, float y0, float x1, float y1) const {
         double sum = 0;
@@ -122,6 +133,9 @@ TEST_F(DesktopTest, TheGameSceneIsDrawnAndTheShopButtonOpensTheShopThatEscCloses
     // The aquarium fills the middle of the view and the resource bar the top.
     EXPECT_GT(a.NotClear(40, 300, 680, 1100), 95);
     EXPECT_GT(a.NotClear(40, 1200, 680, 1265), 95);
+    // The sand runs to the bottom of the frame (between the bottom buttons) as bright as it
+    // lies in the middle of the tank: no dark stand shows under it.
+    EXPECT_GT(a.Brightness(220, 20, 500, 180), 0.7 * a.Brightness(220, 300, 500, 600));
     // The click opens the shop over the aquarium; the bar above it stays.
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the shop panel did not appear";
     EXPECT_LT(a.Difference(b, 40, 1200, 680, 1265), 3.0) << "the resource bar should stay as it was";

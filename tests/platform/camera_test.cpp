@@ -1,6 +1,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/render.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,50 @@ TEST_F(CameraTest, TheMostRecentlyEnabledVirtualCameraDrivesTheBrainWithABlend) 
     camera->transform().setPosition({7, 7, 7});
     engine.Step(0.1f);
     expectNear(camera->transform().position(), {7, 7, 7});
+}
+
+TEST_F(CameraTest, AViewOffsetStandsOnTheViewersSideInTheTargetsDrawnSizeAndTheAimHoldsItsHeight) {
+    camera->gameObject().AddComponent<CameraBrain>()->blendTime = 0.f;
+    SceneObject* fish = SceneObject::Create("Fish");
+    fish->transform().setPosition({2, 1, 3});
+    MeshRenderer* body = fish->AddComponent<MeshRenderer>();
+    // The heading of the view when the follow starts, the drawn size (mesh times scale), where
+    // (0, 0, 2) puts the camera from the fish, and the height on the screen the fish is held at.
+    struct Case {
+        float viewYaw;
+        Vector3 size;
+        float scale;
+        Vector3 want;
+        float aimHeight;
+    } cases[] = {
+        {0.f, {1, 1, 1.5f}, 1.f, {0, 0, -3}, 0.5f},       // looking down +Z: in front, toward -Z
+        {90.f, {1, 1, 1.5f}, 2.f, {-6, 0, 0}, 0.75f},     // looking down +X, a fish twice as big
+        {180.f, {0.5f, 2.f, 1.f}, 0.5f, {0, 0, 2}, 0.3f}, // the largest extent counts, here its height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewYaw);
+        body->size = c.size;
+        fish->transform().localScale = Vector3(c.scale);
+        camera->transform().setEulerAngles({35.f, c.viewYaw, 0.f}); // pitch plays no part
+        VirtualCamera* look = vcam("Look", {9, 9, 9}, false);
+        look->Follow = &fish->transform();
+        look->LookAt = &fish->transform();
+        look->followOffset = {0, 0, 2};
+        look->offsetSpace = VirtualCamera::OffsetSpace::View;
+        look->offsetInTargetSize = true;
+        look->aimHeight = c.aimHeight;
+        look->setEnabled(true);
+        engine.Step(0.1f);
+        expectNear(camera->transform().position(), fish->transform().position() + c.want);
+        const Vector3 seen = camera->WorldToScreenPoint(fish->transform().position());
+        EXPECT_NEAR(seen.x / static_cast<float>(camera->pixelWidth()), 0.5f, 1e-3f);
+        EXPECT_NEAR(seen.y / static_cast<float>(camera->pixelHeight()), c.aimHeight, 1e-3f);
+        // The heading is kept from the start of the follow, not taken from the view it drives.
+        fish->transform().setPosition(fish->transform().position() + Vector3(1, 0, 0));
+        engine.Step(0.1f);
+        expectNear(camera->transform().position(), fish->transform().position() + c.want);
+        look->setEnabled(false);
+    }
 }
 
 // Records what game code reads from the input each frame.
