@@ -284,7 +284,7 @@ std::string AutomationDriver::Execute(std::string_view line) {
         {"state", &AutomationDriver::state}, {"prefs", &AutomationDriver::prefs},
         {"log", &AutomationDriver::log},     {"screenshot", &AutomationDriver::screenshot},
         {"quit", &AutomationDriver::quit},   {"ads", &AutomationDriver::ads},
-        {"set", &AutomationDriver::set},
+        {"store", &AutomationDriver::store}, {"set", &AutomationDriver::set},
     };
     const std::string name = words->front();
     auto it = commands.find(name);
@@ -622,6 +622,30 @@ AutomationDriver::Reply AutomationDriver::ads(const std::vector<std::string>& a)
         .add("outcome", Quoted(AdOutcomeName(ad.outcome)))
         .add("pending", std::to_string(ad.pending()))
         .add("showing", ad.showing() ? "true" : "false")
+        .add("remaining", remaining);
+}
+
+AutomationDriver::Reply AutomationDriver::store(const std::vector<std::string>& a) {
+    if (a.size() > 1) return Reply::Fail("usage: store [purchased|cancelled|failed|cancel]");
+    Purchases& s = engine_.store();
+    if (a.size() == 1) {
+        if (a[0] == "cancel") {
+            // The sheet's cancel button; the answer comes with the next frame.
+            if (!s.Cancel()) return Reply::Fail("store cancel: no purchase is on screen");
+            frames(1);
+        } else if (std::optional<PurchaseOutcome> o = ParsePurchaseOutcome(a[0])) {
+            s.outcome = *o;
+        } else {
+            return Reply::Fail("store: '" + a[0] + "' is none of purchased, cancelled, failed, cancel");
+        }
+    }
+    std::string remaining;
+    json::AppendNumber(remaining, s.remaining());
+    const Product* p = s.onScreen();
+    return Reply()
+        .add("outcome", Quoted(PurchaseOutcomeName(s.outcome)))
+        .add("pending", std::to_string(s.pending()))
+        .add("showing", p ? Quoted(p->id) : "null")
         .add("remaining", remaining);
 }
 

@@ -64,6 +64,7 @@ private:
     Reply screenshot(const std::vector<std::string>& args);
     Reply quit(const std::vector<std::string>& args);
     Reply ads(const std::vector<std::string>& args);
+    Reply store(const std::vector<std::string>& args);
 
     void frames(long n);
 

@@ -97,10 +97,16 @@ int main(int argc, char** argv) {
                    "Outcome of the stand-in rewarded videos (default: the data folder's aquarium.cfg, else "
                    "watched; the headless game shows none)")
         ->check(CLI::IsMember({"watched", "skipped", "unavailable"}));
+    std::string store;
+    app.add_option("--store", store,
+                   "Outcome of the stand-in store's purchases of diamonds (default: the data folder's "
+                   "aquarium.cfg, else purchased)")
+        ->check(CLI::IsMember({"purchased", "cancelled", "failed"}));
     aq::DesktopOptions desk;
     aq::AddDesktopOptions(app, desk);
     CLI11_PARSE(app, argc, argv);
     if (!ads.empty()) run.ads = aq::ParseAdOutcome(ads);
+    if (!store.empty()) run.store = aq::ParsePurchaseOutcome(store);
     run.frameTimeGiven = frameTimeFlag->count() > 0;
 
     // A flag whose front-end is not the one chosen stops the run: silently ignoring it would

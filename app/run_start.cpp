@@ -82,6 +82,7 @@ bool GameRun::Start(const RunSettings& s, NoDataDir noDataDir) {
     cfg.assetsDir = s.assets;
     cfg.httpTimeout = s.requestTimeout;
     cfg.adOutcome = s.ads;
+    cfg.storeOutcome = s.store;
     engine_ = std::make_unique<Engine>(cfg);
     ResetRunState();
     SaveLoadManager::serverAddress = s.server;
@@ -102,9 +103,11 @@ bool GameRun::Start(const RunSettings& s, NoDataDir noDataDir) {
     scenes.withTutorial = s.tutorial;
     RegisterGameScenes(*engine_, scenes);
     freshPending_ = s.fresh;
-    Log::Info(fmt::format("start: seed {}, data folder {}, save server {}, request time limit {} s, ads {}{}",
-                          s.seed, dataDir_.string(), SaveLoadManager::ServerBase(), s.requestTimeout,
-                          AdOutcomeName(engine_->ads().outcome), s.fresh ? ", starting over" : ""));
+    Log::Info(fmt::format(
+        "start: seed {}, data folder {}, save server {}, request time limit {} s, ads {}, store {}{}", s.seed,
+        dataDir_.string(), SaveLoadManager::ServerBase(), s.requestTimeout,
+        AdOutcomeName(engine_->ads().outcome), PurchaseOutcomeName(engine_->store().outcome),
+        s.fresh ? ", starting over" : ""));
     return true;
 }
 

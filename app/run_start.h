@@ -3,6 +3,7 @@
 // the automation driver), and the one start-up they share, so a flag cannot reach one of them
 // and miss another.
 #include "platform/ads.h"
+#include "platform/store.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,12 +23,13 @@ struct RunSettings {
     bool frameTimeGiven = false;   // the window keeps real frame times unless asked
     std::filesystem::path dataDir; // the persistent data folder (created on first use)
     std::filesystem::path assets;
-    std::string server;              // save server base address; empty: environment or default
-    float requestTimeout = 15.f;     // seconds of real time per server request
-    bool fresh = false;              // start over: the save is replaced by a fresh record
-    std::optional<AdOutcome> ads;    // stand-in rewarded videos; empty: the config file's, else watched
-    std::vector<std::string> signIn; // --sign-in KEY=VALUE settings of the sign-in services
-    bool tutorial = false;           // the first-run tutorial, as a new player's game has it
+    std::string server;                   // save server base address; empty: environment or default
+    float requestTimeout = 15.f;          // seconds of real time per server request
+    bool fresh = false;                   // start over: the save is replaced by a fresh record
+    std::optional<AdOutcome> ads;         // stand-in rewarded videos; empty: the config file's, else watched
+    std::optional<PurchaseOutcome> store; // stand-in store; empty: the config file's, else purchased
+    std::vector<std::string> signIn;      // --sign-in KEY=VALUE settings of the sign-in services
+    bool tutorial = false;                // the first-run tutorial, as a new player's game has it
 };
 
 // What every run checks before anything starts: the data folder (created when missing) can be
@@ -43,7 +45,7 @@ std::filesystem::path DefaultDataDir();
 void StartOver(SaveLoadManager& slm);
 
 // A run's engine with the game's scenes registered and the menu loading: folders checked, the
-// engine configured (seed, data folder, request time limit, ads), the save server and the
+// engine configured (seed, data folder, request time limit, ads, store), the save server and the
 // sign-in services set, the texts and the catalogue loaded.
 class GameRun {
 public:

@@ -43,6 +43,8 @@ void InterfaceManager::Update() {
 }
 
 void InterfaceManager::Back() {
+    // The payment sheet is drawn over everything: back cancels the purchase, as on a phone.
+    if (Engine::current().store().Cancel()) return;
     if (backHandler && backHandler()) return;
     // What is drawn on top goes first: an error notice over a popup, a popup over the rest.
     if (CloseTopmostWindow()) return;

@@ -393,6 +393,7 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.foodName = "Food";
     im.almazeName = "Gems";
     im.upgradeName = "Upgrade";
+    im.maxFishSprite = MakeSprite("icon/fish"); // the capacity dialogs' picture: a fish's place
     const Color red{0.9f, 0.25f, 0.2f, 1.f}, yellow{0.95f, 0.8f, 0.2f, 1.f}, green{0.3f, 0.85f, 0.3f, 1.f};
     im.colBar1 = ColorGradient({{red, 0.f}, {yellow, 0.5f}, {green, 1.f}});
     im.colBar2 = ColorGradient({{yellow, 0.f}, {green, 1.f}});

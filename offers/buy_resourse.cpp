@@ -24,7 +24,15 @@ InterfaceManager* Interface() {
     return Engine::current().FindObjectOfType<InterfaceManager>();
 }
 
-// The information popup for a received resource: its title the resource's word in capitals.
+const char* IconOf(ResourceTipe r) {
+    return r == ResourceTipe::Money ? "icon/money" : r == ResourceTipe::Food ? "icon/food" : "icon/diamond";
+}
+const std::string& LabelOf(const InterfaceManager& im, ResourceTipe r) {
+    return r == ResourceTipe::Money ? im.moneyName : r == ResourceTipe::Food ? im.foodName : im.almazeName;
+}
+
+// The information popup for a received resource: its title the resource's word in capitals,
+// its picture the resource's icon.
 void Message(ResourceTipe r, int n) {
     InterfaceManager* im = Interface();
     if (!im) {
@@ -32,29 +40,20 @@ void Message(ResourceTipe r, int n) {
         return;
     }
     const char* key = r == ResourceTipe::Money ? "money" : r == ResourceTipe::Food ? "food" : "diamond";
-    const std::string& label = r == ResourceTipe::Money  ? im->moneyName
-                               : r == ResourceTipe::Food ? im->foodName
-                                                         : im->almazeName;
     const std::string body =
-        Format("{0} {1}<color=yellow>{2}</color>", Localization::GetText("Youreceived"), label, n);
-    im->MessBuyDo2(Sprite{}, ToUpper(Localization::GetText(key)), body, nullptr, false, false, 0);
+        Format("{0} {1}<color=yellow>{2}</color>", Localization::GetText("Youreceived"), LabelOf(*im, r), n);
+    im->MessBuyDo2(MakeSprite(IconOf(r)), ToUpper(Localization::GetText(key)), body, nullptr, false, false,
+                   0);
 }
 
-// A grant as AddMoney, AddFood or AddAlmaze make it; needs no component, so a video's answer
-// can make it after the shop has closed.
-void Grant(ResourceTipe r, int n) {
-    switch (r) {
-    case ResourceTipe::Money:
-        GameManager::AddMoney(n, true);
-        break;
-    case ResourceTipe::Food:
-        GameManager::AddFood(n, true);
-        break;
-    case ResourceTipe::Almaze:
-        GameManager::AddAlmaze(n, true);
-        break;
-    }
-    Message(r, n);
+// What the stand-in video shows it grants.
+RewardPreview PreviewOf(ResourceTipe r, int n) {
+    RewardPreview p;
+    p.icon = IconOf(r);
+    if (InterfaceManager* im = Interface())
+        p.caption = Format("{0} {1}<color=yellow>{2}</color>", Localization::GetText("Watchtoreceive"),
+                           LabelOf(*im, r), n);
+    return p;
 }
 
 // The completion handler of a rewarded grant; it carries the amount fixed at the request.
@@ -63,7 +62,7 @@ struct CompleteMethod {
     int amount;
     void operator()(bool completed) const {
         if (completed)
-            Grant(resource, amount);
+            BuyResourse::Grant(resource, amount);
         else
             Log::Info("Ad skipped -> no reward for you");
     }
@@ -83,6 +82,42 @@ Income WholeIncome() {
 }
 
 } // namespace
+
+void BuyResourse::Grant(ResourceTipe r, int n) {
+    switch (r) {
+    case ResourceTipe::Money:
+        GameManager::AddMoney(n, true);
+        break;
+    case ResourceTipe::Food:
+        GameManager::AddFood(n, true);
+        break;
+    case ResourceTipe::Almaze:
+        GameManager::AddAlmaze(n, true);
+        break;
+    }
+    Message(r, n);
+}
+
+void BuyResourse::Purchase(Product product, std::function<void()> deliver) {
+    const std::string icon = product.icon;
+    Purchases::Buy(std::move(product), [deliver = std::move(deliver), icon](PurchaseOutcome outcome) {
+        if (outcome == PurchaseOutcome::Purchased) {
+            if (deliver) deliver();
+            return;
+        }
+        // Nothing is granted; the player learns why instead of seeing the sheet just vanish.
+        const bool cancelled = outcome == PurchaseOutcome::Cancelled;
+        InterfaceManager* im = Interface();
+        if (!im) {
+            Log::Error("BuyResourse: no interface to tell of the purchase not made");
+            return;
+        }
+        im->MessBuyDo2(icon.empty() ? Sprite{} : MakeSprite(icon),
+                       Localization::GetText(cancelled ? "PurchaseCancelled" : "PurchaseFailed"),
+                       Localization::GetText(cancelled ? "PurchaseCancelledText" : "PurchaseFailedText"),
+                       nullptr, false, false, 0);
+    });
+}
 
 void BuyResourse::Awake() {
     if (!Advertisement::isInitialized()) {
@@ -109,10 +144,12 @@ void BuyResourse::AddFoodKof(float kof) {
 }
 
 void BuyResourse::AddMoneyFree(int add) {
-    Advertisement::ShowRewardedVideo(CompleteMethod{ResourceTipe::Money, add});
+    Advertisement::ShowRewardedVideo(CompleteMethod{ResourceTipe::Money, add},
+                                     PreviewOf(ResourceTipe::Money, add));
 }
 void BuyResourse::AddFoodFree(int add) {
-    Advertisement::ShowRewardedVideo(CompleteMethod{ResourceTipe::Food, add});
+    Advertisement::ShowRewardedVideo(CompleteMethod{ResourceTipe::Food, add},
+                                     PreviewOf(ResourceTipe::Food, add));
 }
 
 void BuyResourse::AddMoneyFreeKof(float kof) {

@@ -4,6 +4,7 @@
 #include "offers/buy_resourse.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
 
@@ -60,6 +61,32 @@ void ItemGem::Awake() {
         kAdd = SaturatedInt(kof);
     }
     if (Text* result = resultTmp.get()) result->text = Format("{0}{1}", label, kAdd);
+    if (!product.id.empty() && product.title.empty())
+        product.title = resource == ResourceTipe::Almaze ? Format(Localization::GetText("DiamondsPack"), kAdd)
+                                                         : Format("{0}{1}", label, kAdd);
+}
+
+void ItemGem::Press() {
+    if (product.id.empty()) return Click();
+    // What a click grants is known now, so a purchase answered after the shop has closed (the
+    // tile gone with it) is still delivered: the player has paid.
+    Ref<ItemGem> self = this;
+    const ResourceTipe r = resource;
+    const float k = kof;
+    BuyResourse::Purchase(product, [self, r, k] {
+        if (ItemGem* g = self.get(); g && g->buyResourse) return g->Click();
+        switch (r) {
+        case ResourceTipe::Almaze:
+            BuyResourse::Grant(r, SaturatedInt(k));
+            break;
+        case ResourceTipe::Money:
+            BuyResourse::Grant(r, SaturatedInt(static_cast<float>(GameManager::money) * k));
+            break;
+        case ResourceTipe::Food:
+            BuyResourse::Grant(r, SaturatedInt(static_cast<float>(GameManager::food) * k));
+            break;
+        }
+    });
 }
 
 void ItemGem::Click() {

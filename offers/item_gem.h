@@ -4,6 +4,7 @@
 // as they were computed until the tile is created again.
 #include "economy/game_manager.h"
 #include "platform/scene.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 
 namespace aq {
@@ -21,8 +22,12 @@ public:
     float kof = 1.f;
     Ref<BuyResourse> buyResourse;
     int kAdd = 0; // what a free money or food offer grants
+    // A tile sold for real money: the store's product. With an id, the tile's button buys it
+    // and only a purchase delivers the click; without, the button clicks at once.
+    Product product;
 
     // Bound to the tile's button.
+    void Press();
     void Click();
 
 protected:

@@ -8,6 +8,7 @@
 #include "platform/ads_overlay.h"
 #include "platform/format.h"
 #include "platform/localization.h"
+#include "platform/store_overlay.h"
 #include "platform/ui.h"
 
 #include <algorithm>
@@ -69,9 +70,22 @@ void Tile(Transform& panel, const OfferTile& o, Vector2 at, Vector2 size, BuyRes
     gem->free = o.free;
     gem->kof = o.kof;
     gem->buyResourse = shop;
+    if (!o.productId.empty()) {
+        gem->product.id = o.productId;
+        gem->product.price = o.price;
+        gem->product.icon = icon;
+        // The price on a button of its own, as a store's offers show it; the bonus line
+        // (ItemGem's info, kept as laid out for a paid tile) carries the tag.
+        SceneObject* tag = Widget("Price", t, {30.f, -size.y * 0.5f + 34.f}, {size.x - 110.f, 48.f});
+        Skin(tag, "ui/button-green");
+        Label("Text (Price)", tag->transform(), {0.f, 0.f}, {size.x - 120.f, 40.f}, 26)->text = o.price;
+        gem->infoTmp->text = o.tagKey.empty() ? std::string() : Localization::GetText(o.tagKey);
+        gem->infoTmp->color = Color{1.f, 0.85f, 0.3f, 1.f};
+        gem->infoTmp->gameObject().GetComponent<RectTransform>()->setAnchoredPosition({30.f, 2.f});
+    }
     Ref<ItemGem> self = gem;
     b->onClick.AddListener([self] {
-        if (ItemGem* g = self.get()) g->Click();
+        if (ItemGem* g = self.get()) g->Press();
     });
 }
 
@@ -225,15 +239,29 @@ SceneObject* MapTemplate(const std::vector<MapEntry>& entries, Vector2 screen) {
 OffersLayout DefaultOffers(std::vector<MapEntry> map) {
     using R = GameManager::ResourceTipe;
     auto tile = [](std::string name, R r, bool free, float kof) {
-        return OfferTile{std::move(name), static_cast<int>(r), free, kof};
+        OfferTile t;
+        t.name = std::move(name);
+        t.resource = static_cast<int>(r);
+        t.free = free;
+        t.kof = kof;
+        return t;
     };
     OffersLayout l;
     l.map = std::move(map);
     // Free tiles: minutes of income for a watched video.
     l.freeTab = {tile("FreeMoney1", R::Money, true, 1.f), tile("FreeMoney2", R::Money, true, 2.5f),
                  tile("FreeFood1", R::Food, true, 1.f), tile("FreeFood2", R::Food, true, 2.5f)};
-    l.gemsTab = {tile("Gems10", R::Almaze, false, 10.f), tile("Gems50", R::Almaze, false, 50.f),
-                 tile("Gems150", R::Almaze, false, 150.f)};
+    auto paid = [&](std::string name, float kof, std::string id, std::string price, std::string tag) {
+        OfferTile t = tile(std::move(name), R::Almaze, false, kof);
+        t.productId = std::move(id);
+        t.price = std::move(price);
+        t.tagKey = std::move(tag);
+        return t;
+    };
+    // Diamonds for real money, through the store; the bigger packs give more per dollar.
+    l.gemsTab = {paid("Gems10", 10.f, "diamonds_10", "$0.99", ""),
+                 paid("Gems50", 50.f, "diamonds_50", "$3.99", "OfferPopular"),
+                 paid("Gems150", 150.f, "diamonds_150", "$9.99", "OfferBestValue")};
     return l;
 }
 
@@ -268,6 +296,7 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
         if (InterfaceManager* m = self.get()) m->AlmazeShopOpen();
     });
     BuildRewardedVideoOverlay(screen);
+    BuildPurchaseOverlay(screen);
     // Right after the resource bar, so every window (the shop, the list, the popups) is drawn
     // over them and takes the pointer where it covers them, as the bar's own buttons are.
     if (Transform* bar = root.Find("ResourceBar")) {

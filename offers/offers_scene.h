@@ -27,6 +27,11 @@ struct OfferTile {
     int resource = 0; // GameManager::ResourceTipe
     bool free = false;
     float kof = 1.f;
+    // A tile sold through the store: its product id and price (empty id: no purchase), and a
+    // short tag on the tile ("Popular"; a localisation key, empty for none).
+    std::string productId;
+    std::string price;
+    std::string tagKey;
 };
 
 struct OffersLayout {
@@ -40,7 +45,8 @@ OffersLayout DefaultOffers(std::vector<MapEntry> map);
 
 // Builds the resource shop and map templates, the buttons "ButtonMap", "ButtonFreeShop" and
 // "ButtonGemsShop" on `canvas` (the interface's, see BuildInterfaceWidgets) and the rewarded
-// video's overlay canvas "AdOverlay" beside it, and sets `im.almazeShop`. Returns the map template
+// video's overlay canvas "AdOverlay" and the store's "StoreOverlay" beside it, and sets `im.almazeShop`.
+// Returns the map template
 // ("MapPref"; its instance is "MapPref(Clone)").
 SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const OffersLayout& layout);
 

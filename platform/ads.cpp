@@ -38,8 +38,8 @@ void Advertisement::SetUserConsent(bool granted) {
 void Advertisement::Initialize() {
     Engine::current().ads().initialize();
 }
-void Advertisement::ShowRewardedVideo(Completion complete) {
-    Engine::current().ads().request(std::move(complete));
+void Advertisement::ShowRewardedVideo(Completion complete, RewardPreview preview) {
+    Engine::current().ads().request(std::move(complete), std::move(preview));
 }
 
 // ---- configuration ------------------------------------------------------------------------------
@@ -53,9 +53,10 @@ std::string_view Trim(std::string_view s) {
 }
 } // namespace
 
-void Advertisement::LoadConfig(const std::filesystem::path& dataDir) {
+void ForEachConfigValue(const std::filesystem::path& dataDir, std::string_view key,
+                        const std::function<void(std::string_view value, const std::string& where)>& f) {
     if (dataDir.empty()) return;
-    const std::filesystem::path file = dataDir / kConfigFile;
+    const std::filesystem::path file = dataDir / Advertisement::kConfigFile;
     std::ifstream in(file);
     if (!in) return; // no config file: the defaults hold
     std::string line;
@@ -63,22 +64,28 @@ void Advertisement::LoadConfig(const std::filesystem::path& dataDir) {
         std::string_view l = Trim(line);
         if (l.empty() || l.front() == '#') continue;
         const size_t eq = l.find('=');
-        if (eq == std::string_view::npos || Trim(l.substr(0, eq)) != "ads") continue;
-        const std::string_view value = Trim(l.substr(eq + 1));
+        if (eq == std::string_view::npos || Trim(l.substr(0, eq)) != key) continue;
+        f(Trim(l.substr(eq + 1)), file.string() + ":" + std::to_string(number));
+    }
+}
+
+void Advertisement::LoadConfig(const std::filesystem::path& dataDir) {
+    ForEachConfigValue(dataDir, "ads", [this](std::string_view value, const std::string& where) {
         if (std::optional<AdOutcome> o = ParseAdOutcome(value))
             outcome = *o;
         else
-            Log::Warning(file.string() + ":" + std::to_string(number) + ": ads = \"" + std::string(value) +
+            Log::Warning(where + ": ads = \"" + std::string(value) +
                          "\" is none of watched, skipped, unavailable; kept " + AdOutcomeName(outcome));
-    }
+    });
 }
 
 // ---- the queue ------------------------------------------------------------------------------------
 
-void Advertisement::request(Completion complete) {
+void Advertisement::request(Completion complete, RewardPreview preview) {
     Request r;
     r.serial = nextSerial_++;
     r.complete = std::move(complete);
+    r.preview = std::move(preview);
     queue_.push_back(std::move(r));
 }
 
@@ -89,6 +96,11 @@ bool Advertisement::showing() const {
 float Advertisement::remaining() const {
     if (!showing()) return 0.f;
     return static_cast<float>(std::max(0.0, queue_.front().endsAt - now_));
+}
+
+const RewardPreview& Advertisement::preview() const {
+    static const RewardPreview none;
+    return showing() ? queue_.front().preview : none;
 }
 
 bool Advertisement::Skip() {

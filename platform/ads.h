@@ -19,6 +19,19 @@
 
 namespace aq {
 
+// Lines "key = value" of the config file `dataDir`/aquarium.cfg, for each line whose key is
+// `key`: `value` trimmed and `where` ("FILE:LINE") for warnings. Blank lines and lines starting
+// with '#' are skipped; no file, nothing is called.
+void ForEachConfigValue(const std::filesystem::path& dataDir, std::string_view key,
+                        const std::function<void(std::string_view value, const std::string& where)>& f);
+
+// What a rewarded video grants, for the stand-in to show while it plays: an icon sprite name
+// and a line of text. Empty shows the video without them.
+struct RewardPreview {
+    std::string icon;
+    std::string caption;
+};
+
 enum class AdOutcome {
     Watched,     // the stand-in plays to its end (unless its skip button is pressed)
     Skipped,     // the stand-in viewer presses skip after `skipAfterSeconds`
@@ -38,7 +51,7 @@ public:
     static void SetUserConsent(bool granted);
     static void Initialize();
     // Plays a rewarded video; `complete` gets true only when it was watched to the end.
-    static void ShowRewardedVideo(Completion complete);
+    static void ShowRewardedVideo(Completion complete, RewardPreview preview = {});
 
     // ---- configuration of the stand-in
     AdOutcome outcome = AdOutcome::Watched;
@@ -59,13 +72,15 @@ public:
     bool Skip();
     // Requests not answered yet, the one on screen included.
     int pending() const { return static_cast<int>(queue_.size()); }
+    // What the video on screen grants (empty when none is on screen).
+    const RewardPreview& preview() const;
     bool initialized() const { return initialized_; }
     bool consent() const { return consent_; }
 
     // ---- instance side
     void initialize() { initialized_ = true; }
     void setConsent(bool granted) { consent_ = granted; }
-    void request(Completion complete);
+    void request(Completion complete, RewardPreview preview = {});
     // Called by the engine once per frame with its unscaled clock: starts the next video,
     // ends the one whose time is up, answers what is settled.
     void Poll(double now);
@@ -74,6 +89,7 @@ private:
     struct Request {
         uint64_t serial = 0;
         Completion complete;
+        RewardPreview preview;
         bool started = false;
         bool skipped = false;
         bool watch = false; // decided when the video starts

@@ -51,6 +51,9 @@ Engine::Engine(EngineConfig config)
     ads_ = std::make_unique<Advertisement>();
     ads_->LoadConfig(config_.dataDir);
     if (config_.adOutcome) ads_->outcome = *config_.adOutcome;
+    store_ = std::make_unique<Purchases>();
+    store_->LoadConfig(config_.dataDir);
+    if (config_.storeOutcome) store_->outcome = *config_.storeOutcome;
 }
 
 std::filesystem::path Engine::assetsDir() const {
@@ -70,6 +73,7 @@ Engine::~Engine() {
     routinesOf_.clear();
     http_.reset();
     ads_.reset(); // unanswered requests are dropped: their game objects go next
+    store_.reset();
     scheduled_.clear();
     invokesOf_.clear();
     // Objects are freed without hooks: the game is over.
@@ -119,6 +123,7 @@ void Engine::Step(float dt) {
     }
     http_->Poll();
     ads_->Poll(unscaledTime_);
+    store_->Poll(unscaledTime_);
     runRoutines(RoutineWait::Phase::Frame);
     {
         size_t n = lateUpdaters_.size();

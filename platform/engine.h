@@ -23,6 +23,7 @@
 #include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/store.h"
 
 #include <cassert>
 #include <filesystem>
@@ -70,6 +71,8 @@ struct EngineConfig {
     float httpTimeout = 15.f;
     // Outcome of the stand-in rewarded videos; empty keeps the config file's, else watched.
     std::optional<AdOutcome> adOutcome = std::nullopt;
+    // Outcome of the stand-in store's purchases; empty keeps the config file's, else purchased.
+    std::optional<PurchaseOutcome> storeOutcome = std::nullopt;
 };
 
 class Engine {
@@ -157,6 +160,7 @@ public:
     Settings& settings() { return *settings_; }
     HttpClient& http() { return *http_; }
     Advertisement& ads() { return *ads_; }
+    Purchases& store() { return *store_; }
     const std::filesystem::path& dataDir() const { return config_.dataDir; }
     std::filesystem::path assetsDir() const;
 
@@ -255,6 +259,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Advertisement> ads_;
+    std::unique_ptr<Purchases> store_;
 
     std::map<int, Build> builds_;
     std::vector<std::unique_ptr<Scene>> scenes_; // loaded scenes, in load order

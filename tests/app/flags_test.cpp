@@ -49,8 +49,9 @@ Outcome Shell(const std::string& command) {
 // already), let real time pass for the server requests, then read the bar, the videos and the
 // state, and quit.
 const char* const kPause = "";
-const std::vector<std::string> kCommands = {"wait 0.5", "click ButtonGuest",       "wait 1", kPause, "step 2",
-                                            "ads",      "text Text (AddMoneyKof)", "state",  "quit"};
+const std::vector<std::string> kCommands = {
+    "wait 0.5", "click ButtonGuest",       "wait 1", kPause, "step 2", "ads",
+    "store",    "text Text (AddMoneyKof)", "state",  "quit"};
 
 // Under the sanitizers the window's system libraries keep allocations to exit that are not ours.
 const std::string kXvfb =
@@ -243,6 +244,15 @@ TEST_P(FlagsTest, EveryFlagTakesEffectOrIsRefused) {
         {"--ads skipped", kWindow | kAutomation, false, true,
          [](Front, const Outcome& r, const fs::path&) {
              EXPECT_TRUE(Has(r.out, R"("outcome":"skipped")")) << r.out;
+         }},
+        // The headless game sells nothing; its start line shows the outcome it would use.
+        {"--store failed --verbose", kAll, false, true,
+         [](Front f, const Outcome& r, const fs::path&) {
+             EXPECT_EQ(r.code, 0) << r.out;
+             EXPECT_TRUE(Has(r.out, ", store failed")) << r.out;
+             if (f != kHeadless) {
+                 EXPECT_TRUE(Has(r.out, R"("outcome":"failed")")) << r.out;
+             }
          }},
         {"--frame-time 0.25", kAll, false, true,
          [](Front f, const Outcome& r, const fs::path&) {

@@ -74,35 +74,36 @@ std::vector<std::string> Play(const std::vector<std::string>& script) {
 TEST(Looks, EnteringALocationShowsItsNameForAMomentAndTheMapItsLocks) {
     const std::string banner = "LocationBanner/Plate", map = "Interface/Popups/MapPref(Clone)";
     const auto a = Play({
-        "wait 1",                                                           // 0
-        "active " + banner,                                                 // 1
-        "text " + banner + "/Text",                                         // 2
-        "wait 4",                                                           // 3
-        "active " + banner,                                                 // 4
-        "click ButtonGemsShop",                                             // 5
-        "click Interface/Popups/AlmazeShop(Clone)/GemsShop/Gems150",        // 6
-        "click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk",               // 7
-        "click Interface/Popups/AlmazeShop(Clone)/ButtonClose",             // 8
-        "click ButtonMap",                                                  // 9
-        "click " + map + "/Location1",                                      // 10
-        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze", // 11
-        "click " + map + "/Location1",                                      // 12
-        "wait 1",                                                           // 13
-        "active " + banner,                                                 // 14
-        "text " + banner + "/Text",                                         // 15
-        "click ButtonMap",                                                  // 16
-        "active " + map + "/Location1/Lock",                                // 17
-        "active " + map + "/Location2/Lock",                                // 18
+        "wait 1",
+        "active " + banner,
+        "text " + banner + "/Text",
+        "wait 4",
+        "active " + banner,
+        "click ButtonGemsShop",
+        "click Interface/Popups/AlmazeShop(Clone)/GemsShop/Gems150",
+        "wait 2", // the store answers the purchase
+        "click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk",
+        "click Interface/Popups/AlmazeShop(Clone)/ButtonClose",
+        "click ButtonMap",
+        "click " + map + "/Location1",
+        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze",
+        "click " + map + "/Location1",
+        "wait 1",
+        "active " + banner,
+        "text " + banner + "/Text",
+        "click ButtonMap",
+        "active " + map + "/Location1/Lock",
+        "active " + map + "/Location2/Lock",
     });
     EXPECT_NE(a[1].find(R"("active":true)"), std::string::npos) << a[1];
     EXPECT_EQ(a[2], R"({"ok":true,"text":"River 1"})");
     EXPECT_NE(a[4].find(R"("active":false)"), std::string::npos) << "gone after a moment: " << a[4];
-    for (size_t i = 5; i <= 13; ++i) EXPECT_EQ(a[i].rfind(R"({"ok":true)", 0), 0u) << i << ": " << a[i];
-    EXPECT_NE(a[14].find(R"("active":true)"), std::string::npos) << a[14];
-    EXPECT_EQ(a[15], R"({"ok":true,"text":"River 2"})");
+    for (size_t i = 5; i <= 14; ++i) EXPECT_EQ(a[i].rfind(R"({"ok":true)", 0), 0u) << i << ": " << a[i];
+    EXPECT_NE(a[15].find(R"("active":true)"), std::string::npos) << a[15];
+    EXPECT_EQ(a[16], R"({"ok":true,"text":"River 2"})");
     // The map's padlocks: gone from the bought location, still on the one for sale.
-    EXPECT_NE(a[17].find(R"("active":false)"), std::string::npos) << a[17];
-    EXPECT_NE(a[18].find(R"("active":true)"), std::string::npos) << a[18];
+    EXPECT_NE(a[18].find(R"("active":false)"), std::string::npos) << a[18];
+    EXPECT_NE(a[19].find(R"("active":true)"), std::string::npos) << a[19];
 }
 
 } // namespace

@@ -77,42 +77,84 @@ TEST(OffersProgram, AWatchedVideoPaysItsTileAndASkippedOneNothing) {
     EXPECT_EQ(skipped[8], R"({"ok":true,"paths":[]})") << "no popup";
 }
 
+TEST(OffersProgram, TheStoreDeliversADiamondPackOnlyWhenPurchased) {
+    const std::string sheet = "StoreOverlay/Purchase/Sheet";
+    const std::vector<std::string> script = {
+        "click ButtonGemsShop", // 0
+        "text " + kShop + "/GemsShop/Gems50/Price/Text (Price)",
+        "click " + kShop + "/GemsShop/Gems50",            // 2
+        "store",                                          // 3
+        "text " + sheet + "/Text (Price)",                // 4
+        "state",                                          // 5
+        "wait 2",                                         // 6
+        "state",                                          // 7
+        "text Interface/Popups/PoupBuyInfo(Clone)/Title", // 8
+    };
+    struct Case {
+        const char* flags;
+        const char* almaze;
+        const char* title;
+    };
+    for (const Case& c : {Case{"", R"("almaze":150,)", "DIAMOND"},
+                          Case{"--store cancelled", R"("almaze":100,)", "Purchase cancelled"},
+                          Case{"--store failed", R"("almaze":100,)", "Purchase failed"}}) {
+        SCOPED_TRACE(c.flags);
+        const auto a = Play(script, std::string("--seed 3 ") + c.flags);
+        EXPECT_EQ(a[1], R"({"ok":true,"text":"$3.99"})");
+        EXPECT_TRUE(Has(a[3], R"("pending":1,"showing":"diamonds_50")")) << a[3];
+        EXPECT_EQ(a[4], R"({"ok":true,"text":"$3.99"})");
+        EXPECT_TRUE(Has(a[5], R"("almaze":100,)")) << "nothing before the answer: " << a[5];
+        EXPECT_TRUE(Has(a[7], c.almaze)) << a[7];
+        EXPECT_EQ(a[8], std::string(R"({"ok":true,"text":")") + c.title + "\"}");
+    }
+    // The sheet's cancel button, pressed by the driver: nothing is charged or granted.
+    const auto cancelled = Play({"click ButtonGemsShop", "click " + kShop + "/GemsShop/Gems10", "step 1",
+                                 "click " + sheet + "/ButtonCancelPurchase", "step 1", "store", "state",
+                                 "text Interface/Popups/PoupBuyInfo(Clone)/Title", "store cancel"},
+                                "--seed 3");
+    EXPECT_TRUE(Has(cancelled[5], R"("outcome":"purchased","pending":0,"showing":null)")) << cancelled[5];
+    EXPECT_TRUE(Has(cancelled[6], R"("almaze":100,)")) << cancelled[6];
+    EXPECT_EQ(cancelled[7], R"({"ok":true,"text":"Purchase cancelled"})");
+    EXPECT_TRUE(Has(cancelled[8], "no purchase is on screen")) << cancelled[8];
+}
+
 TEST(OffersProgram, TheSecondLocationIsBoughtOnTheMapAndVisitedThereAndBack) {
     const std::vector<std::string> script = {
         "click ButtonGemsShop",                                             // 0
-        "click " + kShop + "/GemsShop/Gems150",                             // 1: 100 + 150
-        "click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk",               // 2: the confirmation
-        "click " + kShop + "/ButtonClose",                                  // 3
-        "click ButtonMap",                                                  // 4
-        "text " + kMap + "/Location1/Text (Price)",                         // 5
-        "click " + kMap + "/Location1",                                     // 6
-        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze", // 7
-        "state",                                                            // 8
-        "text " + kMap + "/Location1/Text (Price)",                         // 9
-        "click " + kMap + "/Location1",                                     // 10
-        "wait 1",                                                           // 11
-        "state",                                                            // 12
-        "find MapPref(Clone)",                                              // 13
-        "click ButtonMap",                                                  // 14
-        "click " + kMap + "/Location0",                                     // 15
-        "wait 1",                                                           // 16
-        "state",                                                            // 17
-        "log",                                                              // 18
+        "click " + kShop + "/GemsShop/Gems150",                             // 1: 100 + 150, once bought
+        "wait 2",                                                           // 2: the store's answer
+        "click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk",               // 3: the confirmation
+        "click " + kShop + "/ButtonClose",                                  // 4
+        "click ButtonMap",                                                  // 5
+        "text " + kMap + "/Location1/Text (Price)",                         // 6
+        "click " + kMap + "/Location1",                                     // 7
+        "click Interface/Popups/PoupBuyErrorLocate(Clone)/ButtonBuyAlmaze", // 8
+        "state",                                                            // 9
+        "text " + kMap + "/Location1/Text (Price)",                         // 10
+        "click " + kMap + "/Location1",                                     // 11
+        "wait 1",                                                           // 12
+        "state",                                                            // 13
+        "find MapPref(Clone)",                                              // 14
+        "click ButtonMap",                                                  // 15
+        "click " + kMap + "/Location0",                                     // 16
+        "wait 1",                                                           // 17
+        "state",                                                            // 18
+        "log",                                                              // 19
     };
     const auto a = Play(script, "--seed 5");
-    for (size_t i : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 10u, 14u, 15u})
+    for (size_t i : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 11u, 15u, 16u})
         EXPECT_TRUE(Has(a[i], R"("ok":true)")) << i << ": " << a[i];
-    EXPECT_EQ(a[5], R"({"ok":true,"text":"$25000"})");
-    EXPECT_TRUE(Has(a[8], R"("almaze":0,)")) << "the exact price leaves 0: " << a[8];
-    EXPECT_TRUE(Has(a[8], R"("locN":0,)")) << a[8];
-    EXPECT_EQ(a[9], R"({"ok":true,"text":""})");
-    EXPECT_TRUE(Has(a[12], R"("locN":1,)")) << a[12];
-    EXPECT_TRUE(Has(a[12], R"("name":"Location1")")) << a[12];
-    EXPECT_FALSE(Has(a[12], R"("name":"Location0")")) << a[12];
-    EXPECT_EQ(a[13], R"({"ok":true,"paths":[]})") << "the move closed the map";
-    EXPECT_TRUE(Has(a[17], R"("locN":0,)")) << a[17];
-    EXPECT_TRUE(Has(a[17], R"("name":"Location0")")) << a[17];
-    EXPECT_TRUE(Has(a[18], "LoadLocationy 1") && Has(a[18], "LoadLocationy 0")) << a[18];
+    EXPECT_EQ(a[6], R"({"ok":true,"text":"$25000"})");
+    EXPECT_TRUE(Has(a[9], R"("almaze":0,)")) << "the exact price leaves 0: " << a[9];
+    EXPECT_TRUE(Has(a[9], R"("locN":0,)")) << a[9];
+    EXPECT_EQ(a[10], R"({"ok":true,"text":""})");
+    EXPECT_TRUE(Has(a[13], R"("locN":1,)")) << a[13];
+    EXPECT_TRUE(Has(a[13], R"("name":"Location1")")) << a[13];
+    EXPECT_FALSE(Has(a[13], R"("name":"Location0")")) << a[13];
+    EXPECT_EQ(a[14], R"({"ok":true,"paths":[]})") << "the move closed the map";
+    EXPECT_TRUE(Has(a[18], R"("locN":0,)")) << a[18];
+    EXPECT_TRUE(Has(a[18], R"("name":"Location0")")) << a[18];
+    EXPECT_TRUE(Has(a[19], "LoadLocationy 1") && Has(a[19], "LoadLocationy 0")) << a[19];
 }
 
 } // namespace

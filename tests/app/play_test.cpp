@@ -146,6 +146,7 @@ TEST_F(PlayTest, AFirstSessionIsKeptAcrossAQuitAndALocationVisit) {
         // The second location, bought with diamonds from the resource shop, then visited.
         g.Do("click ButtonGemsShop");
         g.Do("click Interface/Popups/AlmazeShop(Clone)/GemsShop/Gems150");
+        g.Do("wait 2");                                             // the store's answer
         g.Do("click Interface/Popups/PoupBuyInfo(Clone)/ButtonOk"); // the grant's confirmation
         g.Do("click Interface/Popups/AlmazeShop(Clone)/ButtonClose");
         g.Do("click ButtonMap");

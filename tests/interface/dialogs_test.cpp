@@ -26,6 +26,11 @@ protected:
                 .GetComponent<Button>()
                 ->onClick.AddListener([this, tab] { opened = tab; });
     }
+    // The sprite name of the open popup's picture ("" for an empty slot).
+    std::string Picture() const {
+        const Image* i = Get<Image>("Image", PopupTr());
+        return i && i->sprite ? i->sprite->name : "";
+    }
     std::string opened;
 };
 
@@ -36,6 +41,7 @@ TEST_F(DialogTest, FiveDiamondsBuyFiveMoreFishPlaces) {
     EXPECT_EQ(Popup()->name, "PoupBuyError(Clone)");
     EXPECT_EQ(TextOf("Title", PopupTr()), "Room for fish");
     EXPECT_EQ(TextOf("Text", PopupTr()), "Buy room for more fish?");
+    EXPECT_EQ(Picture(), "icon/fish");
     EXPECT_EQ(TextOf("Text", Find("ButtonBuy", PopupTr())), "Gems5");
     EXPECT_EQ(TextOf("Text", Find("ButtonOk", PopupTr())), "Cancel");
     ASSERT_TRUE(Press("ButtonBuy", PopupTr()));
@@ -76,6 +82,7 @@ TEST_F(DialogTest, AtTheMaximumTheCapacityDialogOnlyInforms) {
     EXPECT_EQ(Popup()->name, "PoupBuyInfo(Clone)");
     EXPECT_EQ(TextOf("Title", PopupTr()), "Error");
     EXPECT_EQ(TextOf("Text", PopupTr()), "The tank has no more room to buy");
+    EXPECT_EQ(Picture(), "icon/fish");
     ASSERT_NE(Find("ButtonBuy", PopupTr()), nullptr);
     EXPECT_FALSE(Find("ButtonBuy", PopupTr())->gameObject().activeInHierarchy())
         << "an information popup shows no button without a label or an action";

@@ -5,6 +5,7 @@
 #include "offers/buy_resourse.h"
 #include "offers/item_gem.h"
 #include "platform/ads.h"
+#include "platform/store.h"
 
 using namespace aq;
 using namespace aq::test;
@@ -43,6 +44,11 @@ protected:
         gm->addMoneyKofOther = moneyKof;
         gm->addFoodOther = food;
         gm->addFoodKofOther = foodKof;
+    }
+    // Frames until every purchase has been answered.
+    void Settle() {
+        for (int i = 0; i < 1000 && engine.store().pending() > 0; ++i) engine.Step(kFrame);
+        ASSERT_EQ(engine.store().pending(), 0);
     }
     // Frames until every requested video has been answered.
     void Answer() {
@@ -229,13 +235,95 @@ TEST_F(ResourceShopTest, TheWindowOpensAtATabAndItsCloseButtonGivesTheAquariumBa
     ASSERT_TRUE(Press("GemsShopDisabled", PopupTr()));
     EXPECT_TRUE(Shown("GemsShop", PopupTr()));
     EXPECT_FALSE(Shown("FreeShop", PopupTr()));
-    const int before = GameManager::almaze;
-    ASSERT_TRUE(Press("Gems50", PopupTr()));
-    EXPECT_EQ(GameManager::almaze, before + 50);
     ASSERT_TRUE(Press("ButtonClose", Find("AlmazeShop(Clone)")));
     engine.Step(kFrame);
     EXPECT_EQ(Find("AlmazeShop(Clone)"), nullptr);
     EXPECT_TRUE(in->enabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResourceShopTest, ADiamondPackIsDeliveredOnlyWhenTheStorePurchaseGoesThrough) {
+    struct Case {
+        PurchaseOutcome outcome;
+        int got;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {PurchaseOutcome::Purchased, 50, "DIAMOND", "You received Gems<color=yellow>50</color>"},
+        {PurchaseOutcome::Cancelled, 0, "Purchase cancelled",
+         "You cancelled the payment. Nothing was charged."},
+        {PurchaseOutcome::Failed, 0, "Purchase failed",
+         "The payment did not go through. Nothing was charged; please try again later."},
+    };
+    Open(GameSetup().Almaze(3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PurchaseOutcomeName(c.outcome));
+        engine.store().outcome = c.outcome;
+        ASSERT_TRUE(Press("ButtonGemsShop"));
+        Transform* shopTr = PopupTr();
+        EXPECT_EQ(TextOf("Text (Price)", Find("Gems50", shopTr)), "$3.99");
+        ASSERT_TRUE(Press("Gems50", shopTr));
+        engine.Step(kFrame);
+        Transform& sheet = engine.FindObject("StoreOverlay")->transform();
+        EXPECT_TRUE(Shown("Purchase", &sheet));
+        EXPECT_EQ(TextOf("Text (Product)", &sheet), "50 diamonds");
+        EXPECT_EQ(TextOf("Text (Price)", &sheet), "$3.99");
+        EXPECT_EQ(GameManager::almaze, 3) << "nothing before the store answers";
+        Settle();
+        engine.Step(kFrame);
+        EXPECT_FALSE(Shown("Purchase", &sheet));
+        EXPECT_EQ(GameManager::almaze, 3 + c.got);
+        ASSERT_NE(Popup(), nullptr);
+        EXPECT_EQ(PopupTitle(), c.title);
+        EXPECT_EQ(PopupText(), c.text);
+        const Image* picture = Get<Image>("Image", PopupTr());
+        ASSERT_TRUE(picture && picture->sprite);
+        EXPECT_EQ(picture->sprite->name, "icon/diamond");
+        GameManager::almaze = 3;
+        im->CloseAllWin(true);
+        engine.Step(kFrame);
+    }
+}
+
+TEST_F(ResourceShopTest, APurchaseOutlivesTheShopAndTheBackKeyCancelsTheSheet) {
+    Open(GameSetup().Almaze(0));
+    ASSERT_TRUE(Press("ButtonGemsShop"));
+    ASSERT_TRUE(Press("Gems10", PopupTr()));
+    engine.Step(kFrame);
+    DestroyImmediate(Popup()); // the tile and its shop gone while the payment goes on
+    Settle();
+    EXPECT_EQ(GameManager::almaze, 10) << "paid for, so delivered";
+
+    ASSERT_TRUE(Press("ButtonGemsShop"));
+    ASSERT_TRUE(Press("Gems150", PopupTr()));
+    engine.Step(kFrame);
+    im->Back();
+    EXPECT_NE(Find("AlmazeShop(Clone)"), nullptr) << "back takes the sheet first";
+    Settle();
+    EXPECT_EQ(GameManager::almaze, 10);
+    EXPECT_EQ(PopupTitle(), "Purchase cancelled");
+}
+
+TEST_F(ResourceShopTest, TheVideoShowsWhatItGrants) {
+    Open(GameSetup().Money(10));
+    shop->AddMoneyFree(40);
+    engine.Step(kFrame);
+    Transform& overlay = engine.FindObject("AdOverlay")->transform();
+    EXPECT_EQ(TextOf("Text (Reward)", &overlay), "Watch to the end to receive $<color=yellow>40</color>");
+    const Image* icon = Get<Image>("Icon (Reward)", &overlay);
+    ASSERT_TRUE(icon && icon->sprite);
+    EXPECT_EQ(icon->sprite->name, "icon/money");
+    const float start = Get<Image>("Progress", &overlay)->fillAmount;
+    engine.Run(2.5f, kFrame);
+    EXPECT_GT(Get<Image>("Progress", &overlay)->fillAmount, start + 0.4f);
+    Answer();
+    const Image* picture = Get<Image>("Image", PopupTr());
+    ASSERT_TRUE(picture && picture->sprite) << "the confirmation has the resource's picture";
+    EXPECT_EQ(picture->sprite->name, "icon/money");
 }
 
 } // namespace
