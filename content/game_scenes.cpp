@@ -18,6 +18,7 @@
 #include "persistence/save_load_manager.h"
 #include "persistence/scene_loader.h"
 #include "platform/engine.h"
+#include "platform/localized_text.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "records/sign_in_state.h"
@@ -44,6 +45,11 @@ SceneObject* MenuButton(const std::string& name, Transform& parent, Vector2 at, 
     return o;
 }
 
+Text* Localized(Text* t, const char* key) {
+    if (t) t->gameObject().AddComponent<LocalizedText>()->key = key;
+    return t;
+}
+
 Text* MenuLabel(const std::string& name, Transform& parent, Vector2 at, Vector2 size, int font) {
     Text* t = CreateWidget(name, &parent, at, size)->AddComponent<Text>();
     t->fontSize = font;
@@ -51,6 +57,7 @@ Text* MenuLabel(const std::string& name, Transform& parent, Vector2 at, Vector2 
 }
 
 void BuildMenu(Scene&) {
+    ApplyStoredLanguage();
     SceneObject* loaderGO = SceneObject::Create("SceneLoader");
     loaderGO->SetActive(false); // sign-in brings the loader to life
     loaderGO->AddComponent<SceneLoader>();
@@ -60,7 +67,7 @@ void BuildMenu(Scene&) {
     Transform& root = canvas->transform();
     CreateWidget("Background", &root, {360.f, 640.f}, {720.f, 1280.f})->AddComponent<Image>()->sprite =
         MakeSprite("ui/panel");
-    MenuLabel("Title", root, {360.f, 1040.f}, {600.f, 90.f}, 64)->text = "Aquarium";
+    Localized(MenuLabel("Title", root, {360.f, 1040.f}, {600.f, 90.f}, 64), "Gametitle");
     Image* avatar = CreateWidget("Avatar", &root, {360.f, 900.f}, {120.f, 120.f})->AddComponent<Image>();
     Text* name = MenuLabel("Text (Name)", root, {360.f, 810.f}, {500.f, 48.f}, 32);
     Text* log = MenuLabel("Text (Log)", root, {360.f, 120.f}, {680.f, 120.f}, 18);
@@ -74,8 +81,11 @@ void BuildMenu(Scene&) {
     };
     Transform& buttons = menuGO->transform();
     RegistryButton* shown = menuGO->AddComponent<RegistryButton>();
-    shown->allGOs.emplace_back(MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "Play as a guest",
-                                          "ui/button", call([](MainMenu& m) { m.LoadGuest(); })));
+    SceneObject* guest = MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "", "ui/button",
+                                    call([](MainMenu& m) { m.LoadGuest(); }));
+    if (Transform* caption = guest->transform().Find("Text"))
+        Localized(caption->gameObject().GetComponent<Text>(), "Playasguest");
+    shown->allGOs.emplace_back(guest);
     shown->androidGOs.emplace_back(MenuButton("ButtonGooglePlay", buttons, {0.f, 60.f}, "Google Play Games",
                                               "ui/button-green",
                                               call([](MainMenu& m) { m.LoadGooglePlay(true); })));
@@ -115,7 +125,7 @@ void BuildLoading(Scene&) {
         MakeSprite("ui/panel");
     CreateWidget("Icon", &root, {360.f, 780.f}, {220.f, 180.f})->AddComponent<Image>()->sprite =
         MakeSprite("icon/fish");
-    MenuLabel("Text (Loading)", root, {360.f, 650.f}, {600.f, 72.f}, 48)->text = "Aquarium";
+    Localized(MenuLabel("Text (Loading)", root, {360.f, 650.f}, {600.f, 72.f}, 48), "Gametitle");
     SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 560.f}, {520.f, 40.f});
     track->AddComponent<Image>()->sprite = MakeSprite("ui/bar-back");
     SceneObject* bar = CreateWidget("ProgressLoadingBar", &track->transform(), {0.f, 0.f}, {520.f, 40.f});
@@ -197,7 +207,9 @@ void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogu
             e.priceAlmaze = kLocationPrices[i].almaze;
         }
         const bool river = catalogue.locations[i] == TipeLocations::River;
-        e.caption = (river ? "River " : "Sea ") + std::to_string(river ? ++rivers : ++seas);
+        e.captionKey = river ? "River" : "Sea";
+        e.captionSuffix = " " + std::to_string(river ? ++rivers : ++seas);
+        e.caption = (river ? "River" : "Sea") + e.captionSuffix;
         map.push_back(std::move(e));
     }
     BuildOffersWidgets(im, canvas, DefaultOffers(std::move(map)));
