@@ -188,6 +188,16 @@ TEST_P(LanguageTest, EveryScreenSpeaksOnlyTheChosenLanguage) {
     Look(g, "capacity dialog");
     g.Do("quit");
 
+    // A new player's first steps, with the shop's tabs that the tutorial adds.
+    std::vector<std::string> flags = Flags();
+    flags.push_back("--tutorial");
+    DrivenGame t(flags);
+    t.EnterAsGuest();
+    Look(t, "tutorial");
+    Open(t, "ButtonShop");
+    Look(t, "tutorial shop");
+    t.Do("quit");
+
     ExpectOneLanguage();
 }
 
