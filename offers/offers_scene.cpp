@@ -230,6 +230,9 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
     Button* freeShop = Localized(
         LabelledButton("ButtonFreeShop", root, {screen.x - 250.f, y}, "", {150.f, 64.f}, "ui/button-green"),
         "Free");
+    // Room for the longest translation of the word ("бесплатно") on one line.
+    if (Transform* caption = freeShop->transform().Find("Text"))
+        if (Text* t = caption->gameObject().GetComponent<Text>()) t->fontSize = 21;
     freeShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->MoneyShopOpen();
     });
