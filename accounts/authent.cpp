@@ -2,6 +2,7 @@
 
 #include "persistence/save_load_manager.h"
 #include "persistence/scene_loader.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/sign_in_services.h"
 
@@ -47,7 +48,7 @@ void SignInGooglePlaySucceeded(const Authent::Action& actionEnd, bool rewrite) {
 
 void SignInGooglePlayFailed(const std::string& text, const Authent::Action& actionFalse) {
     Log::Info("Unable to sign in to Google Play Games Services");
-    Authent::log += "Unable to sign in to Google Play Games Services\n" + text;
+    Authent::log += Localization::GetText("Signinfailed") + "\n" + text;
     Run(actionFalse);
 }
 
@@ -177,9 +178,13 @@ void Authent::AuthenticateUser() {
     if (!*load) loadFalse();
 }
 
+std::string Authent::ShownName() {
+    return registry == RegistryTipe::Guest && nameUser == "Guest" ? Localization::GetText("Guest") : nameUser;
+}
+
 void Authent::ShowUser() {
     if (Image* img = avatarImg.get()) img->sprite = avatar;
-    if (Text* t = nameUserTmp.get()) t->text = nameUser;
+    if (Text* t = nameUserTmp.get()) t->text = ShownName();
     if (Text* t = tmp.get()) t->text = log;
 }
 

@@ -35,6 +35,8 @@ public:
     static inline RegistryTipe& registry = SignInState::registry;
     static inline Sprite avatar;
     static inline std::string nameUser = "Guest";
+    // `nameUser` as the player sees it: a guest's in the current language.
+    static std::string ShownName();
     static inline std::string log;
     // Nobody is signed in when an engine starts.
     static inline const ClassWide classWide{registry, avatar, nameUser, log};

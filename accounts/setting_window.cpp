@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/http.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/quality.h"
 #include "platform/storage.h"
@@ -97,26 +98,42 @@ int SettingWindow::StoredLanguage() {
     return 0;
 }
 
-void SettingWindow::ShowLanguage() {
-    const int n = StoredLanguage();
+namespace {
+// Shown names of the languages and quality levels, in the current language (keys "LangRussian",
+// "QualityGood"); a name the table lacks shows as it is.
+std::string ShownName(std::string_view prefix, std::string_view name) {
+    return Localization::TextOr(std::string(prefix) + std::string(name), name);
+}
+std::vector<std::string> QualityNames() {
+    std::vector<std::string> names;
+    for (int level = 0; level < 15; ++level) {
+        std::string name = QualitySettings::LevelName(level);
+        if (name.empty()) break;
+        names.push_back(ShownName("Quality", name));
+    }
+    return names;
+}
+} // namespace
+
+void SettingWindow::ShowLanguageNames(int n) {
     if (Dropdown* d = dropdownLang.get()) {
         d->ClearOptions();
         std::vector<std::string> names;
-        for (Language l : languages) names.emplace_back(Localization::LanguageName(l));
+        for (Language l : languages) names.push_back(ShownName("Lang", Localization::LanguageName(l)));
         d->AddOptions(names);
         d->SetValueWithoutNotify(n);
     }
+}
+
+void SettingWindow::ShowLanguage() {
+    const int n = StoredLanguage();
+    ShowLanguageNames(n);
     if (!languages.empty()) SetLanguage(n);
 }
 
 void SettingWindow::ShowQuality() {
     OptionSelector* sel = selectionQual.get();
-    std::vector<std::string> names;
-    for (int level = 0; level < 15; ++level) {
-        std::string name = QualitySettings::LevelName(level);
-        if (name.empty()) break;
-        names.push_back(std::move(name));
-    }
+    const std::vector<std::string> names = QualityNames();
     if (sel) {
         sel->ClearOptions();
         for (auto& n : names) sel->AddOption(n);
@@ -160,6 +177,14 @@ void SettingWindow::SetLanguage(int n) {
     Log::Info("SetLanguage: " + std::string(Localization::LanguageName(l)));
     Localization::SetLanguage(l);
     Settings::SetInt(kLang, n);
+    // The option lists name the languages and levels in the language now shown.
+    ShowLanguageNames(n);
+    if (OptionSelector* sel = selectionQual.get()) {
+        const int level = sel->index();
+        sel->ClearOptions();
+        for (auto& name : QualityNames()) sel->AddOption(name);
+        sel->SetIndexWithoutNotify(level);
+    }
     // Scene texts follow the language by themselves; the interface's own texts are redrawn.
     if (InterfaceManager* im = InterfaceManager::_single.get()) im->TextUpdate();
 }
@@ -313,12 +338,12 @@ void SettingWindow::Linked() {
 
 void SettingWindow::NotfYes() {
     if (InterfaceManager* im = InterfaceManager::_single.get())
-        im->Notif("", "Аккаунт успешно привязан", false);
+        im->Notif("", Localization::GetText("Accountlinked"), false);
 }
 
 void SettingWindow::NotfError() {
     if (InterfaceManager* im = InterfaceManager::_single.get())
-        im->Notif(Localization::GetText("Error"), "Не удалось привязать аккаунт", true);
+        im->Notif(Localization::GetText("Error"), Localization::GetText("Accountlinkfailed"), true);
 }
 
 } // namespace aq

@@ -96,6 +96,8 @@ protected:
 private:
     void ShowVolumes();
     void ShowLanguage();
+    // Fills the language list with the languages' names in the current language, `n` chosen.
+    void ShowLanguageNames(int n);
     void ShowQuality();
     void TakeFromPersistence();
     // "Lang" as an index into `languages`; an index outside it falls back to 0, stored again.

@@ -19,6 +19,7 @@
 #include "persistence/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
+#include "platform/localized_text.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "records/sign_in_state.h"
@@ -47,6 +48,11 @@ SceneObject* MenuButton(const std::string& name, Transform& parent, Vector2 at, 
     return o;
 }
 
+Text* Localized(Text* t, const char* key) {
+    if (t) t->gameObject().AddComponent<LocalizedText>()->key = key;
+    return t;
+}
+
 Text* MenuLabel(const std::string& name, Transform& parent, Vector2 at, Vector2 size, int font) {
     Text* t = CreateWidget(name, &parent, at, size)->AddComponent<Text>();
     t->fontSize = font;
@@ -54,6 +60,7 @@ Text* MenuLabel(const std::string& name, Transform& parent, Vector2 at, Vector2 
 }
 
 void BuildMenu(Scene&) {
+    ApplyStoredLanguage();
     SceneObject* loaderGO = SceneObject::Create("SceneLoader");
     loaderGO->SetActive(false); // sign-in brings the loader to life
     loaderGO->AddComponent<SceneLoader>();
@@ -65,7 +72,7 @@ void BuildMenu(Scene&) {
         MakeSprite("ui/keyart");
     CreateWidget("Logo", &root, {360.f, 1060.f}, {560.f, 230.f})->AddComponent<Image>()->sprite =
         MakeSprite("ui/logo");
-    MenuLabel("Title", root, {360.f, 1030.f}, {480.f, 90.f}, 64)->text = "Aquarium";
+    Localized(MenuLabel("Title", root, {360.f, 1030.f}, {480.f, 90.f}, 64), "Gametitle");
     Image* avatar = CreateWidget("Avatar", &root, {360.f, 900.f}, {120.f, 120.f})->AddComponent<Image>();
     Text* name = MenuLabel("Text (Name)", root, {360.f, 810.f}, {500.f, 48.f}, 32);
     Text* log = MenuLabel("Text (Log)", root, {360.f, 120.f}, {680.f, 120.f}, 18);
@@ -79,8 +86,11 @@ void BuildMenu(Scene&) {
     };
     Transform& buttons = menuGO->transform();
     RegistryButton* shown = menuGO->AddComponent<RegistryButton>();
-    shown->allGOs.emplace_back(MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "Play as a guest",
-                                          "ui/button", call([](MainMenu& m) { m.LoadGuest(); })));
+    SceneObject* guest = MenuButton("ButtonGuest", buttons, {0.f, 180.f}, "", "ui/button",
+                                    call([](MainMenu& m) { m.LoadGuest(); }));
+    if (Transform* caption = guest->transform().Find("Text"))
+        Localized(caption->gameObject().GetComponent<Text>(), "Playasguest");
+    shown->allGOs.emplace_back(guest);
     shown->androidGOs.emplace_back(MenuButton("ButtonGooglePlay", buttons, {0.f, 60.f}, "Google Play Games",
                                               "ui/button-green",
                                               call([](MainMenu& m) { m.LoadGooglePlay(true); })));
@@ -121,11 +131,10 @@ void BuildLoading(Scene&) {
     // The card: the logo over the key art, the bar on a plate of its own so it reads at 0 %.
     CreateWidget("Logo", &root, {360.f, 760.f}, {560.f, 230.f})->AddComponent<Image>()->sprite =
         MakeSprite("ui/logo");
-    MenuLabel("Text (Loading)", root, {360.f, 730.f}, {480.f, 72.f}, 60)->text = "Aquarium";
+    Localized(MenuLabel("Text (Loading)", root, {360.f, 730.f}, {480.f, 72.f}, 60), "Gametitle");
     CreateWidget("ProgressPlate", &root, {360.f, 520.f}, {600.f, 140.f})->AddComponent<Image>()->sprite =
         MakeSprite("ui/tile");
-    MenuLabel("Text (Progress)", root, {360.f, 555.f}, {520.f, 44.f}, 30)->text =
-        Localization::GetText("Loading");
+    Localized(MenuLabel("Text (Progress)", root, {360.f, 555.f}, {520.f, 44.f}, 30), "Loading");
     SceneObject* track = CreateWidget("ProgressLoadingTrack", &root, {360.f, 495.f}, {520.f, 40.f});
     track->AddComponent<Image>()->sprite = MakeSprite("ui/bar-back");
     SceneObject* bar = CreateWidget("ProgressLoadingBar", &track->transform(), {0.f, 0.f}, {520.f, 40.f});
@@ -145,7 +154,7 @@ void BuildLocation(Scene&) {
 class ArrivalBanner : public Component {
     AQ_COMPONENT(ArrivalBanner)
 public:
-    std::vector<std::string> captions; // by location index
+    std::vector<TipeLocations> kinds; // by location index; the caption is "<kind's word> <n>"
     Ref<SceneObject> plate;
     float shownFor = 2.6f; // seconds, fades included
     int shownLocation = -1;
@@ -159,20 +168,28 @@ protected:
         if (here >= 0 && here != shownLocation && !Loading()) {
             shownLocation = here;
             age = 0.f;
-            if (Text* t = p->GetComponentInChildren<Text>(true))
-                t->text =
-                    static_cast<size_t>(here) < captions.size() ? captions[static_cast<size_t>(here)] : "";
         }
         age += Engine::current().unscaledDeltaTime();
         const bool showing = age < shownFor;
         if (p->activeSelf() != showing) p->SetActive(showing);
         if (!showing) return;
+        // Read while it shows, so a change of language reaches a banner on screen too.
+        if (Text* t = p->GetComponentInChildren<Text>(true)) t->text = Caption(shownLocation);
         const float fade = std::clamp(std::min(age / 0.35f, (shownFor - age) / 0.6f), 0.f, 1.f);
         if (Text* t = p->GetComponentInChildren<Text>(true)) t->color.a = fade;
         if (Image* i = p->GetComponent<Image>()) i->color.a = fade;
     }
 
 private:
+    std::string Caption(int index) const {
+        if (index < 0 || static_cast<size_t>(index) >= kinds.size()) return {};
+        int number = 0;
+        for (int i = 0; i <= index; ++i)
+            number += kinds[static_cast<size_t>(i)] == kinds[static_cast<size_t>(index)];
+        return Localization::GetText(kinds[static_cast<size_t>(index)] == TipeLocations::River ? "River"
+                                                                                               : "Sea") +
+               " " + std::to_string(number);
+    }
     static int LoadedLocation() {
         Engine& e = Engine::current();
         for (int i = 0; i < e.sceneCount(); ++i)
@@ -209,7 +226,7 @@ void BuildArrivalBanner(const Transform& interfaceCanvas, const Catalogue& cat) 
     plate->SetActive(false);
     ArrivalBanner* b = o->AddComponent<ArrivalBanner>();
     b->plate = plate;
-    for (size_t i = 0; i < cat.locations.size(); ++i) b->captions.push_back(LocationCaption(cat, i));
+    b->kinds = cat.locations;
 }
 
 struct GameSceneParts {
@@ -281,6 +298,7 @@ std::string LocationCaption(const Catalogue& catalogue, size_t index) {
 
 void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogue& catalogue) {
     std::vector<MapEntry> map;
+    int rivers = 0, seas = 0;
     for (size_t i = 0; i < catalogue.locations.size(); ++i) {
         MapEntry e;
         e.locN = static_cast<int>(i);
@@ -288,8 +306,11 @@ void BuildOfferWindows(InterfaceManager& im, SceneObject& canvas, const Catalogu
             e.priceMoney = kLocationPrices[i].money;
             e.priceAlmaze = kLocationPrices[i].almaze;
         }
-        e.caption = LocationCaption(catalogue, i);
-        e.sea = catalogue.locations[i] == TipeLocations::Sea;
+        const bool river = catalogue.locations[i] == TipeLocations::River;
+        e.captionKey = river ? "River" : "Sea";
+        e.captionSuffix = " " + std::to_string(river ? ++rivers : ++seas);
+        e.caption = (river ? "River" : "Sea") + e.captionSuffix;
+        e.sea = !river;
         map.push_back(std::move(e));
     }
     BuildOffersWidgets(im, canvas, DefaultOffers(std::move(map)));

@@ -46,7 +46,7 @@ void WireGameHooks() {
 
     InterfaceHooks& i = InterfaceManager::hooks;
     i.userAvatar = [] { return Authent::avatar; };
-    i.userName = [] { return Authent::nameUser; };
+    i.userName = [] { return Authent::ShownName(); };
 }
 
 } // namespace aq

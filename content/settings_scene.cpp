@@ -2,16 +2,22 @@
 
 #include "accounts/setting_window.h"
 #include "platform/audio.h"
+#include "platform/localization.h"
 #include "platform/localized_text.h"
 #include "platform/sprite.h"
+#include "platform/storage.h"
 #include "platform/ui.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace aq {
 
 namespace {
+// The languages the settings window offers, in the order shown; the stored "Lang" indexes them.
+const std::vector<Language> kOfferedLanguages = {Language::English, Language::French, Language::Russian,
+                                                 Language::Spanish};
 
 SceneObject* Widget(const std::string& name, Transform& parent, Vector2 at, Vector2 size) {
     return CreateWidget(name, &parent, at, size);
@@ -36,6 +42,13 @@ Button* CaptionButton(const std::string& name, Transform& parent, Vector2 at, co
         Label("Text", o->transform(), {0.f, 0.f}, size)->text = caption;
     else
         KeyLabel("Text", o->transform(), key, {0.f, 0.f}, size);
+    return b;
+}
+// "Link" in the current language, then the account's (untranslated) name.
+Button* LinkButton(const std::string& name, Transform& parent, Vector2 at, const std::string& account) {
+    Button* b = CaptionButton(name, parent, at, "", "Linkaccount", {300.f, 64.f});
+    if (Transform* caption = b->transform().Find("Text"))
+        if (LocalizedText* l = caption->gameObject().GetComponent<LocalizedText>()) l->suffix = " " + account;
     return b;
 }
 Slider* PercentSlider(const std::string& name, Transform& parent, Vector2 at) {
@@ -163,9 +176,9 @@ SceneObject* WindowTemplate() {
     });
     CaptionButton("ButtonSighOut", t, {160.f, -130.f}, "", "Menu", {300.f, 64.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighOut(); }));
-    CaptionButton("ButtonLinkGoogle", t, {-160.f, -220.f}, "Google", "", {300.f, 64.f})
+    LinkButton("ButtonLinkGoogle", t, {-160.f, -220.f}, "Google")
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighAccountOpen("Google"); }));
-    CaptionButton("ButtonLinkFacebook", t, {160.f, -220.f}, "Facebook", "", {300.f, 64.f})
+    LinkButton("ButtonLinkFacebook", t, {160.f, -220.f}, "Facebook")
         ->onClick.AddListener(On(self, [](SettingWindow& s) { s.SighAccountOpen("Facebook"); }));
     CaptionButton("ButtonCancel", t, {-160.f, -380.f}, "", "Cancel", {300.f, 72.f})
         ->onClick.AddListener(On(self, [](SettingWindow& s) {
@@ -178,7 +191,7 @@ SceneObject* WindowTemplate() {
     popups->transform().SetAsLastSibling();
 
     w->audioMax = w->audioInterMax = w->audioMusicMax = {-20.f, 20.f};
-    w->languages = {Language::English, Language::French, Language::Russian, Language::Spanish};
+    w->languages = kOfferedLanguages;
     w->mixerAudio = &Audio::Sound();
     w->mixerInter = &Audio::Interface();
     w->mixerMusic = &Audio::Music();
@@ -207,6 +220,12 @@ SceneObject* BuildSettingsWidgets(Transform& canvas) {
     // placed then would stay open as a later window.
     if (!SettingWindow::load) Instantiate(*window, &holder->transform());
     return window;
+}
+
+void ApplyStoredLanguage() {
+    const int n = Settings::GetInt("Lang", 0);
+    if (n >= 0 && n < static_cast<int>(kOfferedLanguages.size()))
+        Localization::SetLanguage(kOfferedLanguages[static_cast<size_t>(n)]);
 }
 
 void LocalizeInterfaceCaptions(Transform& canvas) {

@@ -11,6 +11,10 @@ namespace aq {
 // Builds all of it under `canvas` (the interface's canvas). Returns the window template.
 SceneObject* BuildSettingsWidgets(Transform& canvas);
 
+// Shows the language the player chose last (the stored "Lang" among the offered languages)
+// from the start of a run, before any settings window is built: the menu comes first.
+void ApplyStoredLanguage();
+
 // Makes the localised captions of the interface's buttons follow the language.
 void LocalizeInterfaceCaptions(Transform& canvas);
 

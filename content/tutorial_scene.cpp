@@ -37,11 +37,14 @@ Button* ClearButton(const std::string& name, Transform& parent, Vector2 at, Vect
     return o->AddComponent<Button>();
 }
 
-Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const std::string& caption) {
+// `key` names the caption's text in the localisation table.
+Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const std::string& key) {
     SceneObject* o = CreateWidget(name, &parent, at, {160.f, 56.f});
     o->AddComponent<Image>();
     Button* b = o->AddComponent<Button>();
-    CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 56.f})->AddComponent<Text>()->text = caption;
+    SceneObject* caption = CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 56.f});
+    caption->AddComponent<Text>();
+    caption->AddComponent<LocalizedText>()->key = key;
     return b;
 }
 
@@ -73,8 +76,9 @@ void AddShopTabs(InterfaceManager& im, Transform& canvas) {
             if (Transform* t = g.get()) t->gameObject().SetActive(plants);
         };
     };
-    TabButton("ButtonTabFish", shop->transform(), TabAt(*shop, 0), "Fish")->onClick.AddListener(show(false));
-    TabButton("ButtonTabGrass", shop->transform(), TabAt(*shop, 1), "Plants")
+    TabButton("ButtonTabFish", shop->transform(), TabAt(*shop, 0), "Fishtab")
+        ->onClick.AddListener(show(false));
+    TabButton("ButtonTabGrass", shop->transform(), TabAt(*shop, 1), "Planttab")
         ->onClick.AddListener(show(true));
     ButtonOf(canvas, "ButtonShop")->onClick.AddListener(show(false));
 }

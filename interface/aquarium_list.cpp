@@ -5,6 +5,7 @@
 #include "interface/interface_manager.h"
 #include "interface/widget_lookup.h"
 #include "platform/format.h"
+#include "platform/localization.h"
 
 #include <algorithm>
 #include <map>
@@ -80,7 +81,8 @@ void InterfaceManager::ListAqua(bool open) {
         if (auto it = counts.find(o->id); it != counts.end()) {
             ++it->second;
             if (SceneObject* tile = groupTiles[o->id].get())
-                SetText(tile->transform(), "Text (level)", Format("x{0}", it->second));
+                SetText(tile->transform(), "Text (level)",
+                        Format("{0}{1}", Localization::TextOr("Times", "x"), it->second));
             continue;
         }
         SceneObject* tile = Instantiate(*fishIconPref, fishGroupTr.get());
@@ -97,7 +99,7 @@ void InterfaceManager::ListAqua(bool open) {
         Show(t, "IconHeart", false);
         Show(t, "ProgressBar", false);
         SetText(t, "Text", "");
-        SetText(t, "Text (level)", "x1");
+        SetText(t, "Text (level)", Localization::TextOr("Times", "x") + "1");
         Tint(t, "Back", kTileGray);
         Ref<AquaObject> obj = o;
         if (Button* back = ChildComponent<Button>(t, "Back"))

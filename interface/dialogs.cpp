@@ -55,9 +55,11 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
     if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
     Button* buy = PopupButton(*p, "ButtonBuy");
     Button* ok = PopupButton(*p, "ButtonOk");
+    SetButtonLabel(ok, Localization::GetText("OK"));
     if (buyRes) {
         SetText(root, "Title", Localization::GetText("Error"));
-        SetText(root, "Text", GetTranslate("Youdonthaveenoughresourcestobuy") + " " + title);
+        SetText(root, "Text",
+                GetTranslate("Youdonthaveenoughresourcestobuy") + " " + Localization::NameText(title));
         std::string label;
         Ref<InterfaceManager> self = this;
         if (buyMoney) {
@@ -75,8 +77,8 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
         }
         SetButtonLabel(buy, label);
     } else {
-        SetText(root, "Title", "Info");
-        SetText(root, "Text", GetTranslate("Youbought") + " " + title);
+        SetText(root, "Title", Localization::GetText("Info"));
+        SetText(root, "Text", GetTranslate("Youbought") + " " + Localization::NameText(title));
     }
     CloseOnClick(*p, buy);
     CloseOnClick(*p, ok);
@@ -92,6 +94,7 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
     SetText(root, "Text", info);
     Button* buy = PopupButton(*p, "ButtonBuy");
     Button* ok = PopupButton(*p, "ButtonOk");
+    SetButtonLabel(ok, Localization::GetText("OK"));
     if (buyRes) {
         const std::string label = Format("{0}{1}", buyMoney ? moneyName : almazeName, price);
         // Judged as the dialog opens, and again at the click: the dialog does not hold the
@@ -150,7 +153,9 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* 
     SceneObject* p = OpenPopup(poupBuyErrorLocate);
     if (!p) return;
     Transform& root = p->transform();
-    SetText(root, "Text", Localization::GetText("Buyaccesstothelocation") + " " + title + "?");
+    // The map asks with no title: no gap before the question mark then.
+    SetText(root, "Text",
+            Localization::GetText("Buyaccesstothelocation") + (title.empty() ? "" : " " + title) + "?");
     Ref<LocationOffer> target = buy;
     auto payButton = [&](std::string_view name, int price, const std::string& word,
                          void (LocationOffer::*pay)()) {

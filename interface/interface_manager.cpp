@@ -33,10 +33,31 @@ void InterfaceManager::Start() {
     managerIn = Engine::current().FindObjectOfType<InputManager>();
     if (Image* a = avatar.get(); a && hooks.userAvatar) a->sprite = hooks.userAvatar();
     if (Text* n = nameUserTmp.get(); n && hooks.userName) n->text = hooks.userName();
+    shownLanguage_ = Localization::revision();
+    ShowWords();
     Reload();
 }
 
+void InterfaceManager::ShowWords() {
+    auto word = [](std::string& shown, const std::string& key) {
+        if (!key.empty()) shown = Localization::GetText(key);
+    };
+    word(moneyName, wordKeys.money);
+    word(foodName, wordKeys.food);
+    word(almazeName, wordKeys.almaze);
+    word(upgradeName, wordKeys.upgrade);
+}
+
+void InterfaceManager::ShowLanguage() {
+    shownLanguage_ = Localization::revision();
+    ShowWords();
+    if (Text* n = nameUserTmp.get(); n && hooks.userName) n->text = hooks.userName();
+    TextUpdate();
+    BuyTextUpdate();
+}
+
 void InterfaceManager::Update() {
+    if (_single.get() == this && shownLanguage_ != Localization::revision()) ShowLanguage();
     if (Input::GetKeyUp(KeyCode::Space)) ListAqua(true);
     // One back per press, from the live interface only (a duplicate waits for its removal).
     if (Input::GetKeyUp(KeyCode::Escape) && _single.get() == this) Back();
@@ -81,10 +102,12 @@ void InterfaceManager::TextUpdate() {
     gm->GetAddAll(m, f, mk, fk, true);
     const float M = ShownMultiplier(mk);
     const float F = ShownMultiplier(fk);
-    set(addMoneyTmp, Format("+{0}/s", SaturatedInt(M * static_cast<float>(m))));
-    set(addFoodTmp, Format("+{0}/s", SaturatedInt(F * static_cast<float>(f))));
-    set(addMoneyKofTmp, Format("x{0}", M));
-    set(addFoodKofTmp, Format("x{0}", F));
+    const std::string perSecond = Localization::TextOr("Persecond", "/s");
+    const std::string times = Localization::TextOr("Times", "x");
+    set(addMoneyTmp, Format("+{0}{1}", SaturatedInt(M * static_cast<float>(m)), perSecond));
+    set(addFoodTmp, Format("+{0}{1}", SaturatedInt(F * static_cast<float>(f)), perSecond));
+    set(addMoneyKofTmp, Format("{0}{1}", times, M));
+    set(addFoodKofTmp, Format("{0}{1}", times, F));
 
     RefreshSelection();
 }

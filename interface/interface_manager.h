@@ -49,6 +49,10 @@ public:
     std::string foodName;
     std::string almazeName;
     std::string upgradeName;
+    // Localisation keys of the words above; a set key makes its word follow the current language.
+    struct WordKeys {
+        std::string money, food, almaze, upgrade;
+    } wordKeys;
     Ref<Image> avatar;
     Ref<Text> nameUserTmp;
     bool translate = true;
@@ -119,6 +123,8 @@ public:
     void Reload();
     void AddShopButt();
     void BuyTextUpdate();
+    // Whether OneBuyAquaTest(aqua, fish) would open the first-purchase information now.
+    bool FirstBuyInfoPending(const AquaObject* aqua, bool fish) const;
     void OneBuyAquaTest(AquaObject* aqua, bool fish);
     AquaObject* GetPrefAtID(int id) const;
 
@@ -179,6 +185,12 @@ protected:
     void Update() override;
 
 private:
+    // Puts the words and every shown text in the current language; once at the start and again
+    // after each language switch.
+    void ShowLanguage();
+    void ShowWords();
+    long shownLanguage_ = -1;
+
     void RefreshSelection();
     void DrawUpgradePreview(SceneObject& block, AquaObject& aqua);
     SceneObject* OpenPopup(const Ref<SceneObject>& popupTemplate);

@@ -5,6 +5,7 @@
 #include "interface/interface_manager.h"
 #include "platform/animation.h"
 #include "platform/hold_repeat.h"
+#include "platform/localized_text.h"
 #include "platform/ui.h"
 
 #include <algorithm>
@@ -47,6 +48,12 @@ Button* LabelledButton(const std::string& name, Transform& parent, Vector2 at,
     Button* b = o->AddComponent<Button>();
     const int font = static_cast<int>(std::min(size.y * 0.45f, 30.f));
     Label("Text", o->transform(), {0.f, 0.f}, {size.x - 12.f, size.y - 8.f}, font)->text = caption;
+    return b;
+}
+// The button's caption shows the text of a localisation key, in the current language.
+Button* Localized(Button* b, const std::string& key) {
+    if (Transform* caption = b->transform().Find("Text"))
+        caption->gameObject().AddComponent<LocalizedText>()->key = key;
     return b;
 }
 Button* OnClick(Button* b, std::function<void()> f) {
@@ -119,7 +126,7 @@ SceneObject* PurchasePopupTemplate(const std::string& name, bool offersPurchase)
     Label("Title", t, {0.f, 176.f}, {600.f, 48.f}, 32);
     Label("Text", t, {0.f, -40.f}, {600.f, 90.f}, 24);
     Button* buy = LabelledButton("ButtonBuy", t, {-150.f, -160.f}, "", {240.f, 80.f}, "ui/button-green");
-    LabelledButton("ButtonOk", t, {offersPurchase ? 150.f : 0.f, -160.f}, "OK", {240.f, 80.f});
+    Localized(LabelledButton("ButtonOk", t, {offersPurchase ? 150.f : 0.f, -160.f}, "", {240.f, 80.f}), "OK");
     if (!offersPurchase) buy->gameObject().SetActive(false);
     return root;
 }
@@ -142,8 +149,9 @@ SceneObject* ResourceShopTemplate() {
     root->AddComponent<RectTransform>()->sizeDelta = {680.f, 980.f};
     Skin(root, "ui/panel");
     Transform& t = root->transform();
-    LabelledButton("FreeShopDisabled", t, {-160.f, 420.f}, "Free", {260.f, 80.f});
-    LabelledButton("GemsShopDisabled", t, {160.f, 420.f}, "Gems", {260.f, 80.f}, "ui/button-blue");
+    Localized(LabelledButton("FreeShopDisabled", t, {-160.f, 420.f}, "", {260.f, 80.f}), "Free");
+    Localized(LabelledButton("GemsShopDisabled", t, {160.f, 420.f}, "", {260.f, 80.f}, "ui/button-blue"),
+              "Gemsword");
     return root;
 }
 
@@ -266,11 +274,13 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.upgradeWindows = upgrade;
     im.select2 = SmallBlock("Select2", upgrade->transform(), {-150.f, 20.f})->AddComponent<Animator>();
     im.upgSelect = SmallBlock("UpgSelect", upgrade->transform(), {150.f, 20.f})->AddComponent<Animator>();
-    OnClick(LabelledButton("ButtonUpgrade", upgrade->transform(), {0.f, -100.f}, "Merge", {200.f, 72.f},
-                           "ui/button-green"),
+    OnClick(Localized(LabelledButton("ButtonUpgrade", upgrade->transform(), {0.f, -100.f}, "", {200.f, 72.f},
+                                     "ui/button-green"),
+                      "Merge"),
             call(&InterfaceManager::UpgradeFish));
-    OnClick(LabelledButton("ButtonSelect2", upgrade->transform(), {-150.f, 125.f}, "Partner", {150.f, 44.f},
-                           "ui/button-blue"),
+    OnClick(Localized(LabelledButton("ButtonSelect2", upgrade->transform(), {-150.f, 125.f}, "",
+                                     {150.f, 44.f}, "ui/button-blue"),
+                      "Partner"),
             call(&InterfaceManager::Select2Select));
 
     SceneObject* grass = Widget("UpgradeGrassWindows", root, {360.f, 560.f}, {340.f, 300.f});
@@ -278,8 +288,9 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.upgradeGrassWindows = grass;
     im.upgGrassSelect =
         SmallBlock("UpgGrassSelect", grass->transform(), {0.f, 30.f})->AddComponent<Animator>();
-    OnClick(LabelledButton("ButtonImprove", grass->transform(), {0.f, -100.f}, "Improve", {200.f, 72.f},
-                           "ui/button-green"),
+    OnClick(Localized(LabelledButton("ButtonImprove", grass->transform(), {0.f, -100.f}, "", {200.f, 72.f},
+                                     "ui/button-green"),
+                      "Improve"),
             call(&InterfaceManager::UpgradeFish));
 
     SceneObject* buttons = Widget("SelectButtWindow", root, {360.f, 412.f}, {700.f, 76.f});
@@ -390,9 +401,7 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.errorPref = NotificationTemplate("NotifError", true);
 
     im.moneyName = "$";
-    im.foodName = "Food";
-    im.almazeName = "Gems";
-    im.upgradeName = "Upgrade";
+    im.wordKeys = {"", "Foodword", "Gemsword", "Upgrade"};
     im.maxFishSprite = MakeSprite("icon/fish"); // the capacity dialogs' picture: a fish's place
     const Color red{0.9f, 0.25f, 0.2f, 1.f}, yellow{0.95f, 0.8f, 0.2f, 1.f}, green{0.3f, 0.85f, 0.3f, 1.f};
     im.colBar1 = ColorGradient({{red, 0.f}, {yellow, 0.5f}, {green, 1.f}});

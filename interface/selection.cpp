@@ -7,6 +7,7 @@
 #include "interface/widget_lookup.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/localization.h"
 #include "platform/saturate.h"
 
 #include <cmath>
@@ -110,7 +111,7 @@ void InterfaceManager::SelectDo(Transform& selectTr, const std::string& title, i
                                 int hungerStart, int hunger, float kofHunger, float kofUpg, bool one,
                                 int lvlOff) {
     const float a = std::pow(fish ? 2.f * kofUpg : kofUpg, static_cast<float>(lvlOff));
-    SetText(selectTr, "Text (Name)", title);
+    SetText(selectTr, "Text (Name)", Localization::NameText(title));
     Transform* bar = Child(selectTr, "Progress Bar");
     if (bar) {
         Show(*bar, "IconGrass", fish);
@@ -127,8 +128,9 @@ void InterfaceManager::SelectDo(Transform& selectTr, const std::string& title, i
     } else {
         const int food = static_cast<int>(a * static_cast<float>(addFood));
         const int money = static_cast<int>(a * static_cast<float>(addMoney));
-        if (food != 0) income += Format("{0}+{1}/s  ", foodName, food);
-        if (money != 0) income += Format("{0}+{1}/s", moneyName, money);
+        const std::string perSecond = Localization::TextOr("Persecond", "/s");
+        if (food != 0) income += Format("{0}+{1}{2}  ", foodName, food, perSecond);
+        if (money != 0) income += Format("{0}+{1}{2}", moneyName, money, perSecond);
     }
     SetText(selectTr, "Text (Income)", income);
     if (Image* icon = ChildComponent<Image>(selectTr, "Icon")) icon->sprite = sprite;
@@ -165,10 +167,11 @@ void InterfaceManager::SelectDoItem(SceneObject& ngo, const Sprite& sprite, int 
         }
     }
     if (addFoodKof == 0.f && addMoneyKof == 0.f)
-        SetText(root, "Text", Format("+{0}/s", SaturatedAdd(addFood, addMoney)));
+        SetText(root, "Text",
+                Format("+{0}{1}", SaturatedAdd(addFood, addMoney), Localization::TextOr("Persecond", "/s")));
     else
         SetText(root, "Text", Format("+{0}%", (addFoodKof + addMoneyKof) * 100.f));
-    SetText(root, "Text (level)", Format("{0} level", level + 1));
+    SetText(root, "Text (level)", Format("{0} {1}", level + 1, GetTranslate("level")));
     if (action)
         if (Button* back = ChildComponent<Button>(root, "Back")) back->onClick.AddListener(std::move(action));
 }
@@ -182,7 +185,8 @@ void InterfaceManager::UpgradeFish() {
         Destroy(&partner->gameObject());
     }
     sel->Upgrade();
-    Notif("Upgrade", Format("Получена улучшенная версия {0} (Уровень {1})", sel->title(), sel->level + 1),
+    Notif(Localization::GetText("Upgrade"),
+          Format(Localization::GetText("Upgradedone"), Localization::NameText(sel->title()), sel->level + 1),
           false);
     SelectAqua(sel);
 }

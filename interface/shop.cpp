@@ -104,6 +104,15 @@ void InterfaceManager::BuyTextUpdate() {
         if (BuyFish* f = b.get()) f->UpdateText();
 }
 
+bool InterfaceManager::FirstBuyInfoPending(const AquaObject* aqua, bool fish) const {
+    if (!aqua || Settings::GetInt("Tutorial") == 0) return false;
+    const auto& list = fish ? buyAquasFish : buyAquasGrass;
+    const auto& flags = fish ? fishOneBuy : aquasOneBuy;
+    for (size_t i = 0; i < list.size() && i < flags.size(); ++i)
+        if (list[i].get() == aqua) return !flags[i];
+    return false;
+}
+
 void InterfaceManager::OneBuyAquaTest(AquaObject* aqua, bool fish) {
     if (!aqua || Settings::GetInt("Tutorial") == 0) return;
     const auto& list = fish ? buyAquasFish : buyAquasGrass;
@@ -203,7 +212,8 @@ void BuyFish::UpdateText() {
     const std::string& foodName = im ? im->foodName : none;
     const std::string& almazeName = im ? im->almazeName : none;
 
-    if (Text* n = nameTmp.get()) n->text = (!im || im->translate) ? t.title() : "None";
+    if (Text* n = nameTmp.get())
+        n->text = (!im || im->translate) ? Localization::NameText(t.title()) : "None";
     if (Image* i = image.get()) i->sprite = t.sprite;
     std::string price;
     std::string income;
@@ -285,7 +295,8 @@ void BuyFish::ClickBuy() {
         GameManager::AddAlmaze(chargeAlmaze);
         Log::Error("Shop: " + t->title() + " could not be placed; the purchase was refunded");
         if (InterfaceManager* im = IM())
-            im->Notif("Buy", "Не удалось разместить " + t->title() + ", ресурсы возвращены", true);
+            im->Notif(Localization::GetText("Buy"),
+                      Format(Localization::GetText("Placefailed"), Localization::NameText(t->title())), true);
         return;
     }
     Grow();
@@ -296,7 +307,12 @@ void BuyFish::ClickBuy() {
         im->TextUpdate();
         im->BuyTextUpdate();
         im->CloseAllWin(true);
-        im->Notif("Buy", "Покупка " + t->title() + " прошла успешно", false);
+        // The first purchase of a kind opens the information popup, which says the same: one
+        // message per purchase.
+        if (!im->FirstBuyInfoPending(t, fish != nullptr))
+            im->Notif(Localization::GetText("Buy"),
+                      Format(Localization::GetText("Purchasedone"), Localization::NameText(t->title())),
+                      false);
         Audio::Play(AudioCue::Chime);
         im->OneBuyAquaTest(t, fish != nullptr);
     }

@@ -54,8 +54,10 @@ void ItemGem::Awake() {
             info->color = bonusCol;
             const int minutes = SaturatedInt(kof);
             const int seconds = SaturatedInt((kof - static_cast<float>(minutes)) * 60.f);
-            info->text = Format("<color=black>{0} + </color>{1}m {2}", current, minutes,
-                                seconds > 0 ? std::to_string(seconds) + "s" : std::string());
+            const std::string secondsText =
+                seconds > 0 ? Format(Localization::TextOr("Seconds", "{0}s"), seconds) : std::string();
+            info->text = Format("<color=black>{0} + </color>{1} {2}", current,
+                                Format(Localization::TextOr("Minutes", "{0}m"), minutes), secondsText);
         }
     } else {
         kAdd = SaturatedInt(kof);

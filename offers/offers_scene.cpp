@@ -8,6 +8,7 @@
 #include "platform/ads_overlay.h"
 #include "platform/format.h"
 #include "platform/localization.h"
+#include "platform/localized_text.h"
 #include "platform/store_overlay.h"
 #include "platform/ui.h"
 
@@ -42,6 +43,18 @@ Button* LabelledButton(const std::string& name, Transform& parent, Vector2 at, c
     Label("Text", o->transform(), {0.f, 0.f}, {size.x - 12.f, size.y - 8.f},
           static_cast<int>(std::min(size.y * 0.45f, 30.f)))
         ->text = caption;
+    return b;
+}
+// Makes the label show the key's text (in the current language, also after a switch).
+Text* Localized(Text* t, const std::string& key, const std::string& suffix = "") {
+    LocalizedText* l = t->gameObject().AddComponent<LocalizedText>();
+    l->key = key;
+    l->suffix = suffix;
+    return t;
+}
+Button* Localized(Button* b, const std::string& key) {
+    if (Transform* caption = b->transform().Find("Text"))
+        if (Text* t = caption->gameObject().GetComponent<Text>()) Localized(t, key);
     return b;
 }
 Vector2 SizeOf(SceneObject& o) {
@@ -109,8 +122,7 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
     Skin(root, "ui/panel");
     BuyResourse* shop = root->AddComponent<BuyResourse>();
     Transform& t = root->transform();
-    Label("Title", t, {0.f, size.y * 0.5f - 40.f}, {size.x - 160.f, 48.f}, 32)->text =
-        Localization::GetText("Shop");
+    Localized(Label("Title", t, {0.f, size.y * 0.5f - 40.f}, {size.x - 160.f, 48.f}, 32), "Shop");
     Ref<BuyResourse> self = shop;
     LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f},
                    "ui/button-red")
@@ -125,11 +137,12 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
     SceneObject* freePanel = TabPanel("FreeShop", t, panelSize, layout.freeTab, shop);
     SceneObject* gemsPanel = TabPanel("GemsShop", t, panelSize, layout.gemsTab, shop);
     const float tabY = size.y * 0.5f - 120.f;
-    Button* freeTab = LabelledButton("FreeShopDisabled", t, {-size.x * 0.25f, tabY},
-                                     Localization::GetText("Free"), {220.f, 64.f}, "ui/button-blue");
-    Button* gemsTab =
-        LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY},
-                       ToUpper(Localization::GetText("diamond")), {220.f, 64.f}, "ui/button-blue");
+    Button* freeTab = Localized(
+        LabelledButton("FreeShopDisabled", t, {-size.x * 0.25f, tabY}, "", {220.f, 64.f}, "ui/button-blue"),
+        "Free");
+    Button* gemsTab = Localized(
+        LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY}, "", {220.f, 64.f}, "ui/button-blue"),
+        "Gemsword");
     // A tab shows its panel; its own button rests while it is the shown tab.
     Ref<SceneObject> freeRef = freePanel, gemsRef = gemsPanel;
     Ref<Button> freeBtn = freeTab, gemsBtn = gemsTab;
@@ -180,10 +193,12 @@ void MapEntryWidget(Transform& panel, const MapEntry& e, Vector2 at, Vector2 siz
     Skin(Widget("Pin", here->transform(), {left, spot * 0.45f}, {spot * 0.6f, spot * 0.7f}), "icon/here");
     Text* words = Label("Text (Here)", here->transform(), {spot * 0.5f + 20.f, -size.y * 0.25f},
                         {size.x - spot - 60.f, 34.f}, 22);
-    words->text = Localization::GetText("Youarehere");
+    Localized(words, "Youarehere");
     words->color = {1.f, 0.88f, 0.35f, 1.f};
-    Label("Text (Name)", t, {spot * 0.5f + 20.f, size.y * 0.12f}, {size.x - spot - 60.f, 48.f}, 32)->text =
-        e.caption;
+    Text* name =
+        Label("Text (Name)", t, {spot * 0.5f + 20.f, size.y * 0.12f}, {size.x - spot - 60.f, 48.f}, 32);
+    name->text = e.caption;
+    if (!e.captionKey.empty()) Localized(name, e.captionKey, e.captionSuffix);
     Label("Text (Price)", t, {spot * 0.5f + 20.f, -size.y * 0.25f}, {size.x - spot - 60.f, 36.f}, 26);
     LocationBuy* l = o->AddComponent<LocationBuy>();
     l->locN = e.locN;
@@ -204,8 +219,7 @@ SceneObject* MapTemplate(const std::vector<MapEntry>& entries, Vector2 screen) {
     root->AddComponent<RectTransform>()->sizeDelta = size;
     Skin(root, "ui/map"); // a sea chart
     Transform& t = root->transform();
-    Label("Title", t, {0.f, size.y * 0.5f - 44.f}, {size.x - 160.f, 52.f}, 36)->text =
-        Localization::GetText("Map");
+    Localized(Label("Title", t, {0.f, size.y * 0.5f - 44.f}, {size.x - 160.f, 52.f}, 36), "Map");
     Ref<SceneObject> self = root;
     LabelledButton("ButtonClose", t, {size.x * 0.5f - 44.f, size.y * 0.5f - 44.f}, "X", {64.f, 64.f},
                    "ui/button-red")
@@ -276,7 +290,7 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
     // Below the resource bar on the right; placed before the popups so that they cover them.
     const float y = screen.y - 190.f;
     Button* mapButton =
-        LabelledButton("ButtonMap", root, {screen.x - 90.f, y}, Localization::GetText("Map"), {150.f, 64.f});
+        Localized(LabelledButton("ButtonMap", root, {screen.x - 90.f, y}, "", {150.f, 64.f}), "Map");
     mapButton->onClick.AddListener([self, mapRef] {
         InterfaceManager* m = self.get();
         PopupOpener* opener = m ? m->popupOpener.get() : nullptr;
@@ -285,8 +299,12 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
         opener->popupPrefab = mapRef;
         opener->OpenPopup();
     });
-    Button* freeShop = LabelledButton("ButtonFreeShop", root, {screen.x - 250.f, y},
-                                      Localization::GetText("Free"), {150.f, 64.f}, "ui/button-green");
+    Button* freeShop = Localized(
+        LabelledButton("ButtonFreeShop", root, {screen.x - 250.f, y}, "", {150.f, 64.f}, "ui/button-green"),
+        "Free");
+    // Room for the longest translation of the word ("бесплатно") on one line.
+    if (Transform* caption = freeShop->transform().Find("Text"))
+        if (Text* t = caption->gameObject().GetComponent<Text>()) t->fontSize = 21;
     freeShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->MoneyShopOpen();
     });

@@ -17,8 +17,12 @@ struct MapEntry {
     int locN = 0;
     int priceMoney = 0;
     int priceAlmaze = 0;
+    // The caption: the text of the localisation key `captionKey` followed by `captionSuffix`
+    // ("River" + " 2"); without a key, `caption` as it is.
     std::string caption;
     bool sea = false; // drawn as a reef on the map, a river otherwise
+    std::string captionKey;
+    std::string captionSuffix;
 };
 
 // One tile of the resource shop (see ItemGem).

@@ -5,6 +5,7 @@
 #include "interface/interface_manager.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/localization.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 
@@ -170,7 +171,7 @@ void SaveLoadManager::SaveFailed() {
     saveFailed_ = true;
     if (failureShown_) return;
     if (InterfaceManager* im = managerI()) {
-        im->Alert("Save", "Не удалось сохранить игру: прогресс с последнего сохранения может быть потерян");
+        im->Alert(Localization::GetText("Error"), Localization::GetText("Savefailed"));
         failureShown_ = true;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -157,6 +158,28 @@ bool Localization::HasText(std::string_view key, Language l) {
     EnsureLoaded();
     auto& table = state().texts[slot(l)];
     return table.find(key) != table.end();
+}
+
+std::vector<std::string> Localization::Keys(Language l) {
+    EnsureLoaded();
+    std::vector<std::string> keys;
+    for (const auto& [key, text] : state().texts[slot(l)]) keys.push_back(key);
+    return keys;
+}
+
+std::string Localization::TextOr(std::string_view key, std::string_view fallback) {
+    EnsureLoaded();
+    State& s = state();
+    const auto& table = s.texts[slot(s.current)];
+    auto it = table.find(key);
+    return it == table.end() ? std::string(fallback) : it->second;
+}
+
+std::string Localization::NameText(std::string_view name) {
+    std::string key;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c))) key += c;
+    return TextOr(key, name);
 }
 
 } // namespace aq

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace aq {
 
@@ -38,6 +39,14 @@ public:
     // The text of `key` in the current language; empty, with an error logged, when missing.
     static std::string GetText(std::string_view key);
     static bool HasText(std::string_view key, Language l);
+    // The keys that have a text in `l`, sorted.
+    static std::vector<std::string> Keys(Language l);
+    // The shown name of a thing named `name` in the game data ("Neon tetra"): the current
+    // language's text of the key made of the name's letters and digits ("Neontetra"), or the
+    // name itself when the table has no such key (no error: data may bring new names).
+    static std::string NameText(std::string_view name);
+    // The key's text, or `fallback` (no error logged) when the current language lacks it.
+    static std::string TextOr(std::string_view key, std::string_view fallback);
 
     static std::string_view LanguageName(Language l); // "English", "French", "Russian", "Spanish"
     static std::optional<Language> LanguageFromName(std::string_view name);

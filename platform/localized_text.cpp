@@ -8,7 +8,7 @@ namespace aq {
 void LocalizedText::Refresh() {
     shown_ = Localization::revision();
     shownKey_ = key;
-    if (Text* t = GetComponent<Text>()) t->text = Localization::GetText(key);
+    if (Text* t = GetComponent<Text>()) t->text = Localization::GetText(key) + suffix;
 }
 
 void LocalizedText::LateUpdate() {

@@ -13,6 +13,8 @@ class LocalizedText : public Component {
     AQ_COMPONENT(LocalizedText)
 public:
     std::string key;
+    // Shown after the key's text as it is (a number, a proper name: "River" + " 2").
+    std::string suffix;
     // Writes the key's text into the Text on this object now.
     void Refresh();
 

@@ -355,6 +355,7 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     linking.gpStatus = SignInStatus::Canceled;
     SignInServices::Configure(linking);
     FacebookService::Init(nullptr, nullptr);
+    Localization::SetLanguage(Language::Russian);
     ButtonOf(*w, "ButtonLinkFacebook")->Press();
     EXPECT_EQ(SignInState::registry, RegistryTipe::Google);
     EXPECT_EQ(SaveLoadManager::idPlayerFB, "fb-9");
@@ -363,10 +364,11 @@ TEST_F(SettingsTest, LinkingASecondAccountKeepsTheKindStoresTheIdAndNotifies) {
     EXPECT_EQ(im->notification->launched[0].message, "Аккаунт успешно привязан");
     EXPECT_FALSE(im->notification->launched[0].nonClosing);
 
+    Localization::SetLanguage(Language::English);
     ButtonOf(*w, "ButtonLinkGoogle")->Press();
     ASSERT_EQ(im->notification->launched.size(), 2u);
     EXPECT_EQ(im->notification->launched[1].title, "Error");
-    EXPECT_EQ(im->notification->launched[1].message, "Не удалось привязать аккаунт");
+    EXPECT_EQ(im->notification->launched[1].message, "Could not link the account");
     EXPECT_EQ(SaveLoadManager::idPlayerGP, "gp-1");
 
     w->SighAccountOpen("GameCenter");

@@ -103,12 +103,13 @@ TEST_F(DialogTest, AGrantedActionRunsBeforeTheCharge) {
     EXPECT_EQ(GameManager::money, 10);
 }
 
-TEST_F(DialogTest, TheFirstPurchaseInformationIsTitledInfoInEveryLanguage) {
+TEST_F(DialogTest, TheFirstPurchaseInformationSpeaksThePlayersLanguage) {
     Open(0);
     Localization::SetLanguage(Language::Russian);
-    im->MessBuyDo(nullptr, "Гуппи", false, true);
-    EXPECT_EQ(TextOf("Title", PopupTr()), "Info");
+    im->MessBuyDo(nullptr, "Guppy", false, true);
+    EXPECT_EQ(TextOf("Title", PopupTr()), "Информация");
     EXPECT_EQ(TextOf("Text", PopupTr()), "Вы купили Гуппи");
+    EXPECT_EQ(TextOf("Text", Find("ButtonOk", PopupTr())), "ОК");
 }
 
 TEST_F(DialogTest, NotificationsStaySilentUntilTheSettingIsOn) {

@@ -97,6 +97,7 @@ TEST_F(SelectionTest, TwoFedFishOfOneKindMergeIntoOneFishOfTheNextLevel) {
     EXPECT_EQ(TextOf("Text (level)", Merged()), "2 level");
     EXPECT_EQ(TextOf("Text", Merged()), "+10/s"); // 4 x 1.25 x 2
 
+    Localization::SetLanguage(Language::Russian);
     ASSERT_TRUE(Press("ButtonUpgrade"));
     engine.Step(kFrame);
     ASSERT_EQ(gm->aquas.size(), 1u);
@@ -105,11 +106,11 @@ TEST_F(SelectionTest, TwoFedFishOfOneKindMergeIntoOneFishOfTheNextLevel) {
     EXPECT_EQ(gm->nowFish, 1);
     ASSERT_FALSE(im->notification->launched.empty());
     const std::string& mess = im->notification->launched.back().message;
-    EXPECT_EQ(im->notification->launched.back().title, "Upgrade");
-    EXPECT_TRUE(mess.ends_with("(Уровень 2)")) << mess;
+    EXPECT_EQ(im->notification->launched.back().title, "Улучшение");
+    EXPECT_EQ(mess, "Получена улучшенная версия Гуппи (Уровень 2)");
     // The panel shows the upgraded fish, now without partner and hungry again.
     EXPECT_EQ(im->selectNow.get(), a);
-    EXPECT_EQ(TextOf("Text (Lvl)", Selected()), "2 level");
+    EXPECT_EQ(TextOf("Text (Lvl)", Selected()), "2 уровень");
     EXPECT_FALSE(im->upgradeWindows->activeSelf());
     EXPECT_TRUE(im->selectMotor->GetBool("Sin"));
 }

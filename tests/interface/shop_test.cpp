@@ -272,21 +272,29 @@ TEST_F(InterfaceTest, TemplatesAreFoundByIdFishFirst) {
 TEST_F(InterfaceTest, ABoughtFishJoinsTheSchoolIsAnnouncedAndSelected) {
     Settings::SetInt("Notif", 1);
     AquaObject* guppy = FishTemplate("Guppy", 1, 100);
-    Build(GameSetup().Fish({guppy}).Money(150));
+    Build(GameSetup().Fish({guppy}).Money(300));
+    Localization::SetLanguage(Language::Russian);
     ASSERT_TRUE(Buy(guppy));
     EXPECT_EQ(gm->nowFish, 1);
     EXPECT_EQ(school->_roamers.size(), 1u);
-    EXPECT_EQ(TextOf("Text (Money)"), "$50");
+    EXPECT_EQ(TextOf("Text (Money)"), "$200");
     EXPECT_EQ(TextOf("Text (FishCount)"), "1/30");
     EXPECT_FALSE(im->shopGO->activeSelf());
-    ASSERT_FALSE(im->notification->launched.empty());
+    ASSERT_EQ(im->notification->launched.size(), 1u);
     const LaunchedNotification& n = im->notification->launched.back();
-    EXPECT_EQ(n.title, "Buy");
-    EXPECT_EQ(n.message, "Покупка Guppy прошла успешно");
+    // The fish's name is shown in the player's language too.
+    EXPECT_EQ(n.title, "Покупка");
+    EXPECT_EQ(n.message, "Покупка Гуппи прошла успешно");
     EXPECT_FALSE(n.nonClosing);
     ASSERT_TRUE(im->selectNow);
     EXPECT_EQ(im->selectNow->title(), "Guppy");
     EXPECT_TRUE(im->selectWindow->activeSelf());
+
+    Localization::SetLanguage(Language::English);
+    ASSERT_TRUE(Buy(guppy));
+    ASSERT_EQ(im->notification->launched.size(), 2u);
+    EXPECT_EQ(im->notification->launched.back().title, "Purchase");
+    EXPECT_EQ(im->notification->launched.back().message, "Guppy bought");
 }
 
 struct ShortCase {
@@ -346,22 +354,27 @@ TEST_F(InterfaceTest, APurchaseThatFindsNoGroundIsRefundedAndReportedAsAnError) 
     EXPECT_FALSE(im->selectNow);
     ASSERT_EQ(im->notification->launched.size(), 1u);
     const LaunchedNotification& n = im->notification->launched.back();
-    EXPECT_EQ(n.title, "Buy");
+    EXPECT_EQ(n.title, "Purchase");
     EXPECT_TRUE(n.nonClosing);
-    EXPECT_EQ(n.message.find("прошла успешно"), std::string::npos);
+    EXPECT_EQ(n.message, "Fern could not be placed; your resources were returned");
 }
 
 TEST_F(InterfaceTest, TheFirstPurchasePopupOpensOnlyAfterTheTutorialAndOncePerKind) {
+    Settings::SetInt("Notif", 1);
     AquaObject* guppy = FishTemplate("Guppy", 12, 10);
     AquaObject* fern = PlantTemplate("Fern", 3, 10);
     Build(GameSetup().Fish({guppy}).Plants({fern}));
+    auto toasts = [&] { return im->notification->launched.size(); };
 
     ASSERT_TRUE(Buy(guppy));
     EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(toasts(), 1u);
     EXPECT_FALSE(Settings::HasKey("FOneBuy12"));
 
+    // One message per purchase: the popup, and no toast saying the same under it.
     Settings::SetInt("Tutorial", 1);
     ASSERT_TRUE(Buy(guppy));
+    EXPECT_EQ(toasts(), 1u);
     ASSERT_NE(Popup(), nullptr);
     EXPECT_EQ(Popup()->name, "PoupBuyInfo(Clone)");
     EXPECT_EQ(TextOf("Title", PopupTr()), "Info");
@@ -373,6 +386,7 @@ TEST_F(InterfaceTest, TheFirstPurchasePopupOpensOnlyAfterTheTutorialAndOncePerKi
 
     ASSERT_TRUE(Buy(guppy));
     EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(toasts(), 2u);
 
     // Plants have their own key; a rebuilt shop (as after a restart) remembers both.
     im->Reload();

@@ -49,6 +49,18 @@ TEST_F(ShippedTexts, TheShippedDataHasEveryKeyInEveryLanguage) {
         }
     }
     EXPECT_FALSE(Log::Contains("Localization", LogLevel::Error));
+    // Every key the game uses beyond WordIDs (names, units, toasts) is there in every language,
+    // and no English text holds Russian; a Russian text holds Russian unless it is a sign.
+    const std::vector<std::string> keys = Localization::Keys(Language::English);
+    for (Language l : kLanguages) EXPECT_EQ(Localization::Keys(l), keys) << Localization::LanguageName(l);
+    for (const std::string& key : keys) {
+        Localization::SetLanguage(Language::English);
+        EXPECT_FALSE(hasCyrillic(Localization::GetText(key))) << key;
+        Localization::SetLanguage(Language::Russian);
+        if (key != "Times") {
+            EXPECT_TRUE(hasCyrillic(Localization::GetText(key))) << key;
+        }
+    }
     Localization::SetLanguage(Language::French);
     EXPECT_EQ(Localization::GetText("Shop"), "Boutique");
 }

@@ -2,6 +2,7 @@
 #include "platform/engine.h"
 #include "platform/localization.h"
 #include "platform/localized_text.h"
+#include "platform/log.h"
 #include "platform/quality.h"
 #include "platform/ui.h"
 
@@ -43,6 +44,19 @@ TEST(LocalizedText, ShowsItsKeyAndFollowsALanguageSwitchInTheSameFrame) {
     o->SetActive(true);
     EXPECT_EQ(t->text, "Shop");
     Localization::Reset();
+}
+
+TEST(Localization, ANameShowsThroughTheKeyOfItsLettersOrAsItIs) {
+    Engine engine;
+    Localization::LoadText(
+        R"({"English": {"Neontetra": "Neon tetra"}, "Russian": {"Neontetra": "Неоновая тетра"}})");
+    Log::Clear();
+    Localization::SetLanguage(Language::Russian);
+    EXPECT_EQ(Localization::NameText("Neon tetra"), "Неоновая тетра");
+    // A name from newer data than the table shows untranslated, and is no error.
+    EXPECT_EQ(Localization::NameText("Blue tang"), "Blue tang");
+    EXPECT_EQ(Localization::TextOr("Times", "x"), "x");
+    EXPECT_FALSE(Log::Contains("Localization", LogLevel::Error));
 }
 
 } // namespace
