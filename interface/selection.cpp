@@ -7,6 +7,7 @@
 #include "interface/widget_lookup.h"
 #include "platform/engine.h"
 #include "platform/format.h"
+#include "platform/render.h"
 #include "platform/saturate.h"
 
 #include <cmath>
@@ -182,6 +183,10 @@ void InterfaceManager::UpgradeFish() {
         Destroy(&partner->gameObject());
     }
     sel->Upgrade();
+    // Gold for a merge, green for a plant's improvement.
+    Sparkle(sel->transform().position(),
+            sel->isFish() ? Color{1.f, 0.85f, 0.3f, 1.f} : Color{0.5f, 1.f, 0.45f, 1.f},
+            sel->isFish() ? 1.3f : 1.6f);
     Notif("Upgrade", Format("Получена улучшенная версия {0} (Уровень {1})", sel->title(), sel->level + 1),
           false);
     SelectAqua(sel);
