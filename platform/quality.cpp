@@ -31,8 +31,8 @@ RenderQuality QualitySettings::Render(int level) {
     // under a software renderer, so the scale does most of the saving at the bottom.
     //  scale caustics fog   shadows shafts sway   bubbles crowd
     static constexpr std::array<RenderQuality, kLevelCount> kTable = {{
-        {0.5f, 0, false, false, false, false, 0, 0.3f},
-        {0.6f, 0, true, false, false, true, 0, 0.5f},
+        {0.4f, 0, false, false, false, false, 0, 0.3f},
+        {0.55f, 0, true, false, false, true, 0, 0.5f},
         {0.75f, 1, true, true, false, true, 40, 0.6f},
         {0.85f, 1, true, true, true, true, 120, 0.8f},
         {1.f, 1, true, true, true, true, 300, 1.f},

@@ -6,7 +6,7 @@
 namespace aq {
 
 // What a quality level turns on in the desktop renderer. "Fastest" is meant for weak phones:
-// a quarter of the pixels, flat water and no moving extras.
+// a sixth of the pixels, flat water and no moving extras.
 struct RenderQuality {
     float resolutionScale = 1.f; // fraction of the view's width and height the scene is drawn at
     int causticLayers = 2;       // light patterns on lit surfaces: 0 none, 1 one, 2 two scales

@@ -746,12 +746,12 @@ void GlScene::Draw(Engine& engine, float aspect) {
         s.DrawLit(s.MeshFor(*r), ModelOf(r->transform(), r), static_cast<int>(r->shape), r->color, r->accent,
                   r->motion * pass.motionScale, phase, r->highlighted ? 1.f : 0.f);
     }
-    // Food pellets: small dark-gold grains.
+    // Food pellets: small warm grains that stand out against the blue.
     for (FoodDrop* f : food)
         for (const FoodDrop::Pellet& p : f->pellets) {
             if (p.position.y < floorY + 0.15f) continue;
-            glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), p.position), glm::vec3(0.16f));
-            const Color grain{0.72f, 0.42f, 0.16f, 1.f}, tip{0.95f, 0.7f, 0.3f, 1.f};
+            glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), p.position), glm::vec3(0.22f));
+            const Color grain{1.f, 0.62f, 0.22f, 1.f}, tip{1.f, 0.8f, 0.4f, 1.f};
             s.DrawLit(s.sphere, m, 0, grain, tip, 0.f, 0.f, 0.f);
         }
 

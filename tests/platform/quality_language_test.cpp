@@ -39,8 +39,8 @@ TEST(Quality, EachLevelDrawsItsOwnSceneAndNoLevelDrawsLessThanTheOneBelow) {
         int bubbles, crowdOfTen;
     };
     const Row rows[] = {
-        {200, 400, 0, false, false, false, false, 0, 3}, // Fastest: a quarter of the pixels, flat water
-        {240, 480, 0, true, false, false, true, 0, 5},   // Fast
+        {160, 320, 0, false, false, false, false, 0, 3}, // Fastest: a sixth of the pixels, flat water
+        {220, 440, 0, true, false, false, true, 0, 5},   // Fast
         {300, 600, 1, true, true, false, true, 40, 6},   // Simple
         {340, 680, 1, true, true, true, true, 120, 8},   // Good
         {400, 800, 1, true, true, true, true, 300, 10},  // Beautiful
@@ -76,7 +76,7 @@ TEST(Quality, EachLevelDrawsItsOwnSceneAndNoLevelDrawsLessThanTheOneBelow) {
         below = p;
     }
     // Out-of-range levels take the nearest; a crowd never vanishes nor grows past the location's.
-    EXPECT_EQ(PlanScenePass(QualitySettings::Render(-3), water, 400, 800).width, 200);
+    EXPECT_EQ(PlanScenePass(QualitySettings::Render(-3), water, 400, 800).width, 160);
     EXPECT_EQ(QualitySettings::CrowdSize(1, 0), 1);
     EXPECT_EQ(QualitySettings::CrowdSize(0, 5), 0);
     EXPECT_EQ(QualitySettings::CrowdSize(16, 99), 16);
