@@ -699,6 +699,7 @@ void GlScene::Draw(Engine& engine, float aspect) {
     const bool scaled =
         (pass.width < viewport[2] || pass.height < viewport[3]) && s.Target(pass.width, pass.height);
 
+    if (!scaled && s.fbo) s.FreeTarget(); // back at full size: the target is not needed
     s.AdvanceBubbles(engine, particles, surfaceY, pass.bubbleCap);
 
     glDisable(GL_SCISSOR_TEST);
