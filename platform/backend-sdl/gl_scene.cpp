@@ -362,6 +362,8 @@ void main() {
     float depth = clamp((uSurfaceY - vWorld.y) / max(uSurfaceY - uFloorY, 0.01), 0.0, 1.0);
     // Light fades and turns blue with depth; the ambient is the water's own colour.
     vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7) * (0.5 + 0.6 * diff);
+    // Fish keep their own colours at any depth, so every kind reads against the water.
+    if (uShape == 3) light = mix(light, vec3(1.05), 0.45);
     vec3 lit = base * light + base * uDeep * 0.5;
     // The caustic noise is the costliest part of the shader: the lower levels skip it.
     if (uCausticLayers > 0 && n.y > 0.0) {
