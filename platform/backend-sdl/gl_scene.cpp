@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aq {
@@ -531,7 +533,14 @@ struct GlScene::Impl {
         return true;
     }
 
-    GLint U(GLuint p, const char* name) const { return glGetUniformLocation(p, name); }
+    // Uniform locations by program and name (string literals, so the pointer is the key): a
+    // software driver's own lookup parses the name on every call, hundreds of times a frame.
+    mutable std::map<std::pair<GLuint, const char*>, GLint> uniforms;
+    GLint U(GLuint p, const char* name) const {
+        auto [it, fresh] = uniforms.try_emplace({p, name}, -1);
+        if (fresh) it->second = glGetUniformLocation(p, name);
+        return it->second;
+    }
 
     const Mesh& MeshFor(const MeshRenderer& r) const {
         switch (r.shape) {
