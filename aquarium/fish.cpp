@@ -165,8 +165,9 @@ Vector3 FishArea::GetRandomPoint() {
 
 void FishArea::UpdateFishes() {
     // Index loop over the captured array; a fish destroyed since reads empty and is skipped.
+    // A fish put away (a lower quality level swims fewer) costs nothing.
     for (size_t i = 0; i < fishes.size(); ++i)
-        if (Fish* f = fishes[i].get()) f->Move();
+        if (Fish* f = fishes[i].get(); f && f->gameObject().activeSelf()) f->Move();
 }
 
 void FishArea::setCount(int value) {

@@ -13,6 +13,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/quality.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -90,10 +91,36 @@ protected:
         InvokeRepeating(
             "Emit",
             [this] {
-                if (ParticleSystem* p = GetComponent<ParticleSystem>()) p->Emit(1 + Random::Range(0, 2));
+                if (ParticleSystem* p = GetComponent<ParticleSystem>())
+                    p->Emit(40 * (1 + Random::Range(0, 2)));
             },
             0.f, every);
     }
+};
+
+// Swims as much of the crowd as the quality level allows; the rest wait out of sight, so a
+// change in the settings shows at once and a later one can bring them back.
+class CrowdQuality : public Component {
+    AQ_COMPONENT(CrowdQuality)
+public:
+    int full = 0; // the location's whole crowd
+
+protected:
+    void LateUpdate() override {
+        FishArea* area = GetComponent<FishArea>();
+        if (!area) return;
+        const int level = QualitySettings::GetQualityLevel();
+        if (level == shown_ && area->fishes.size() == seen_) return;
+        shown_ = level;
+        seen_ = area->fishes.size();
+        const size_t wanted = static_cast<size_t>(QualitySettings::CrowdSize(full, level));
+        for (size_t i = 0; i < area->fishes.size(); ++i)
+            if (Fish* f = area->fishes[i].get()) f->gameObject().SetActive(i < wanted);
+    }
+
+private:
+    int shown_ = -1;
+    size_t seen_ = 0;
 };
 
 Color Darker(Color c, float k) {
@@ -186,7 +213,8 @@ void DressTemplate(AquaObject& a) {
             r->offset = Vector3(0.f, 0.3f, 0.f);
     } else if (a.isFish()) {
         r->shape = MeshShape::Swimmer;
-        r->accent = Lighter(c, 0.3f);
+        KindColors k;
+        r->accent = FishPalette(kind, k) ? k.accent : Lighter(c, 0.3f);
         size = Vector3(1.4f, 1.4f, 1.7f);
     } else if (kind.rfind("decor/", 0) == 0) {
         r->shape = kind.find("coral") != std::string::npos ? MeshShape::Shell : MeshShape::Rock;
@@ -364,6 +392,9 @@ void DressWater(const LocationLook& look) {
     stone->transform().setPosition(Vector3(6.f, 0.4f, 3.5f));
     stone->AddComponent<ParticleSystem>();
     stone->AddComponent<BubbleStream>();
+    // The stone itself, so the stream rises from something.
+    Deco("AirStoneBody", MeshShape::Rock, {6.f, 0.05f, 3.5f}, {0.7f, 0.35f, 0.7f}, {0.55f, 0.62f, 0.7f, 1.f},
+         {0.4f, 0.45f, 0.5f, 1.f}, 3);
 
     SceneObject* area = SceneObject::Create("CrowdArea");
     area->layer = kIgnoreRaycastLayer;
@@ -377,6 +408,7 @@ void DressWater(const LocationLook& look) {
     fa->raycastDistance = 2.f;
     fa->fishPrefabs = {crowdTemplate};
     fa->setCount(look.crowd);
+    area->AddComponent<CrowdQuality>()->full = look.crowd;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 #include <glm/geometric.hpp>
@@ -165,13 +166,28 @@ void InputManager::CamActiveFull(bool orbit) {
 
 // ---- feeding -------------------------------------------------------------------------------
 
+namespace {
+// Pellets sink just ahead of a fish that ate; plants take money and show none.
+void ShowFeeding(AquaObject& a, int hungerBefore) {
+    if (a.isFish() && a.hunger < hungerBefore) DropFood(a.transform().position(), a.transform().forward());
+}
+} // namespace
+
 void InputManager::Nourish() {
-    if (AquaObject* s = selectNow.get()) GameManager::Nourish(s);
+    if (AquaObject* s = selectNow.get()) {
+        const int before = s->hunger;
+        GameManager::Nourish(s);
+        ShowFeeding(*s, before);
+    }
     if (InterfaceManager* im = managerI.get()) im->TextUpdate();
 }
 
 void InputManager::Nourish(int addFood) {
-    if (AquaObject* s = selectNow.get()) GameManager::Nourish(addFood, s);
+    if (AquaObject* s = selectNow.get()) {
+        const int before = s->hunger;
+        GameManager::Nourish(addFood, s);
+        ShowFeeding(*s, before);
+    }
     if (InterfaceManager* im = managerI.get()) im->TextUpdate();
 }
 

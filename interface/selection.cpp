@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
+#include "platform/render.h"
 #include "platform/saturate.h"
 
 #include <cmath>
@@ -185,6 +186,10 @@ void InterfaceManager::UpgradeFish() {
         Destroy(&partner->gameObject());
     }
     sel->Upgrade();
+    // Gold for a merge, green for a plant's improvement.
+    Sparkle(sel->transform().position(),
+            sel->isFish() ? Color{1.f, 0.85f, 0.3f, 1.f} : Color{0.5f, 1.f, 0.45f, 1.f},
+            sel->isFish() ? 1.3f : 1.6f);
     Notif(Localization::GetText("Upgrade"),
           Format(Localization::GetText("Upgradedone"), Localization::NameText(sel->title()), sel->level + 1),
           false);

@@ -80,6 +80,14 @@ void ParticleSystem::Emit(int count) {
     emitted_ += count;
     ++calls_;
     lastPosition_ = transform().position();
+    if (recent_.size() >= kEmissionsKept) recent_.erase(recent_.begin());
+    recent_.push_back({lastPosition_, count});
+}
+
+std::vector<ParticleSystem::Emission> ParticleSystem::TakeEmissions() {
+    std::vector<Emission> out;
+    out.swap(recent_);
+    return out;
 }
 
 } // namespace aq

@@ -74,8 +74,19 @@ public:
     long emittedCount() const { return emitted_; }
     int emitCalls() const { return calls_; }
     Vector3 lastEmitPosition() const { return lastPosition_; }
+    // Where particles were emitted since the last call, oldest first. A system that moves
+    // between emits in one frame (a school's bubbles, fish by fish) needs each place, not
+    // only the last. Only the most recent kEmissionsKept are kept, so a run that draws
+    // nothing holds a fixed amount.
+    struct Emission {
+        Vector3 position;
+        int count;
+    };
+    static constexpr size_t kEmissionsKept = 64;
+    std::vector<Emission> TakeEmissions();
 
 private:
+    std::vector<Emission> recent_;
     long emitted_ = 0;
     int calls_ = 0;
     Vector3 lastPosition_{0.f};

@@ -5,12 +5,17 @@
 
 namespace aq {
 
-// What a quality level turns on in the desktop renderer.
+// What a quality level turns on in the desktop renderer. "Fastest" is meant for weak phones:
+// a sixth of the pixels, flat water and no moving extras.
 struct RenderQuality {
-    bool bubbles = true;         // rising bubble particles
+    float resolutionScale = 1.f; // fraction of the view's width and height the scene is drawn at
+    int causticLayers = 2;       // light patterns on lit surfaces: 0 none, 1 one, 2 two scales
+    bool fog = true;             // distance fades into the water's colour
+    bool shadows = true;         // soft blobs on the sand under fish and decorations
+    bool lightShafts = true;     // slow shafts of light in the water behind the tank
     bool sway = true;            // plants sway, fish bodies wave
-    float resolutionScale = 1.f; // fraction of the window's pixels the scene is drawn at
-    int bubbleCount = 0;         // bubbles alive at once
+    int bubbleCount = 0;         // bubbles alive at once; 0 draws none
+    float crowdShare = 1.f;      // share of a location's crowd fish that swim
 };
 
 class QualitySettings {
@@ -24,6 +29,9 @@ public:
     // The render settings of `level` (clamped), and of the current level.
     static RenderQuality Render(int level);
     static RenderQuality Current() { return Render(GetQualityLevel()); }
+    // The crowd that swims at `level` out of a location's full crowd: at least one fish while
+    // the location has any.
+    static int CrowdSize(int fullCrowd, int level);
 };
 
 } // namespace aq

@@ -19,9 +19,11 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aq {
@@ -343,7 +345,7 @@ const char* kLitFs = "#version 330 core\n" AQ_NOISE_GLSL R"(
 in vec3 vWorld; in vec3 vNormal; in float vAccent;
 uniform vec4 uColor; uniform vec4 uAccent; uniform vec3 uCamPos; uniform vec3 uShallow; uniform vec3 uDeep;
 uniform vec3 uSandDark; uniform float uFog; uniform float uCaustic; uniform float uSurfaceY; uniform float uFloorY;
-uniform float uHighlight; uniform float uTime; uniform int uShape; uniform float uClarity;
+uniform float uHighlight; uniform float uTime; uniform int uShape; uniform float uClarity; uniform int uCausticLayers;
 out vec4 frag;
 void main() {
     vec3 n = normalize(vNormal);
@@ -362,19 +364,30 @@ void main() {
     float depth = clamp((uSurfaceY - vWorld.y) / max(uSurfaceY - uFloorY, 0.01), 0.0, 1.0);
     // Light fades and turns blue with depth; the ambient is the water's own colour.
     vec3 light = mix(vec3(1.0, 0.98, 0.92), uShallow * 1.1, depth * 0.7 * (1.0 - 0.9 * uClarity)) * (0.5 + 0.6 * diff);
+    // Fish keep their own colours at any depth, so every kind reads against the water.
+    if (uShape == 3) light = mix(light, vec3(1.05), 0.45);
     vec3 lit = base * light + base * uDeep * 0.5 + base * uClarity * 0.3; // clear water scatters sunlight
-    float ca = caustic(vWorld.xz * 0.9, uTime) + 0.6 * caustic(vWorld.xz * 1.7 + 3.0, uTime * 1.3);
-    lit += ca * max(n.y, 0.0) * uCaustic * (1.0 - depth * 0.4) * vec3(0.85, 1.0, 1.0) * 0.55;
+    // The caustic noise is the costliest part of the shader: the lower levels skip it.
+    if (uCausticLayers > 0 && n.y > 0.0) {
+        float ca = caustic(vWorld.xz * 0.9, uTime);
+        if (uCausticLayers > 1) ca += 0.6 * caustic(vWorld.xz * 1.7 + 3.0, uTime * 1.3);
+        lit += ca * n.y * uCaustic * (1.0 - depth * 0.4) * vec3(0.85, 1.0, 1.0) * 0.55;
+    }
     float rim = pow(1.0 - max(dot(n, V), 0.0), 2.0);
     if (uShape == 7) {          // bubble: clear centre, bright rim
         alpha = 0.15 + 0.75 * rim; lit = mix(uShallow, vec3(1.0), 0.5 + 0.5 * rim);
+    } else if (uShape == 8) {   // sparkle: glows whatever the light
+        lit = uColor.rgb * (1.2 + 0.6 * (1.0 - rim));
     }
     float pulse = 0.6 + 0.4 * sin(uTime * 6.0);
     lit += uHighlight * (rim * 0.7 * pulse + 0.05) * vec3(1.0, 0.92, 0.45);
-    float d = length(uCamPos - vWorld);
-    float fog = clamp(1.0 - exp(-d * uFog), 0.0, 0.85);
-    vec3 water = mix(uShallow, uDeep, depth * 0.8 + 0.2);
-    frag = vec4(mix(lit, water, fog), alpha);
+    if (uFog > 0.0) {
+        float d = length(uCamPos - vWorld);
+        float fog = clamp(1.0 - exp(-d * uFog), 0.0, 0.85);
+        vec3 water = mix(uShallow, uDeep, depth * 0.8 + 0.2);
+        lit = mix(lit, water, fog);
+    }
+    frag = vec4(lit, alpha);
 })";
 
 // The water behind everything: a vertical gradient with slow shafts of light from above.
@@ -382,14 +395,25 @@ const char* kBackVs = R"(#version 330 core
 layout(location=0) in vec3 aPos; out vec2 vUv;
 void main() { vUv = aPos.xy * 0.5 + 0.5; gl_Position = vec4(aPos.xy, 0.999, 1.0); })";
 const char* kBackFs = "#version 330 core\n" AQ_NOISE_GLSL R"(
-in vec2 vUv; uniform vec3 uShallow; uniform vec3 uDeep; uniform float uTime; out vec4 frag;
+in vec2 vUv; uniform vec3 uShallow; uniform vec3 uDeep; uniform float uTime; uniform float uShafts;
+out vec4 frag;
 void main() {
     vec3 c = mix(uDeep, uShallow, pow(vUv.y, 1.4));
-    float x = vUv.x * 6.0 + vUv.y * 1.5;
-    float shafts = noise(vec2(x, uTime * 0.15)) * noise(vec2(x * 2.3 + 5.0, uTime * 0.11));
-    c += vec3(0.55, 0.8, 0.9) * shafts * 0.35 * vUv.y * vUv.y;
+    if (uShafts > 0.0) {
+        float x = vUv.x * 6.0 + vUv.y * 1.5;
+        float shafts = noise(vec2(x, uTime * 0.15)) * noise(vec2(x * 2.3 + 5.0, uTime * 0.11));
+        c += vec3(0.55, 0.8, 0.9) * shafts * 0.35 * vUv.y * vUv.y;
+    }
     frag = vec4(c, 1.0);
 })";
+
+// A scene drawn at fewer pixels, stretched over the view.
+const char* kUpVs = R"(#version 330 core
+layout(location=0) in vec3 aPos; out vec2 vUv;
+void main() { vUv = aPos.xy * 0.5 + 0.5; gl_Position = vec4(aPos.xy, 0.0, 1.0); })";
+const char* kUpFs = R"(#version 330 core
+in vec2 vUv; uniform sampler2D uScene; out vec4 frag;
+void main() { frag = vec4(texture(uScene, vUv).rgb, 1.0); })";
 
 // A soft round shadow on a quad lying on the ground.
 const char* kBlobVs = R"(#version 330 core
@@ -420,7 +444,10 @@ glm::mat4 ModelOf(const Transform& t, const MeshRenderer* r) {
 
 struct GlScene::Impl {
     std::string error;
-    GLuint lit = 0, back = 0, blob = 0;
+    GLuint lit = 0, back = 0, blob = 0, up = 0;
+    // The offscreen target of a scene drawn below the view's size.
+    GLuint fbo = 0, colorTex = 0, depthRb = 0;
+    int fboW = 0, fboH = 0;
     Mesh sphere, box, swimmer, shell, quad, screen;
     Mesh rocks[4], blades[4];
     // Ground meshes by collider, rebuilt when the collider's sample count changes.
@@ -430,14 +457,15 @@ struct GlScene::Impl {
         size_t samples = 0;
     };
     std::vector<Ground> grounds;
-    std::map<const void*, long> emitted; // particle system -> count seen
     std::vector<Bubble> bubbles;
+    unsigned emitSeq = 0;
     long lastFrame = -1;
 
     Impl() {
         lit = Program(kLitVs, kLitFs, error);
         back = Program(kBackVs, kBackFs, error);
         blob = Program(kBlobVs, kBlobFs, error);
+        up = Program(kUpVs, kUpFs, error);
         sphere = SphereMesh(14, 20, 0.f, 0);
         box = BoxMesh();
         swimmer = SwimmerMesh();
@@ -462,10 +490,57 @@ struct GlScene::Impl {
             Free(blades[i]);
         }
         for (Ground& g : grounds) Free(g.mesh);
-        for (GLuint p : {lit, back, blob}) glDeleteProgram(p);
+        for (GLuint p : {lit, back, blob, up}) glDeleteProgram(p);
+        FreeTarget();
     }
 
-    GLint U(GLuint p, const char* name) const { return glGetUniformLocation(p, name); }
+    void FreeTarget() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (colorTex) glDeleteTextures(1, &colorTex);
+        if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+        fbo = colorTex = depthRb = 0;
+        fboW = fboH = 0;
+    }
+
+    // An offscreen colour and depth target of w x h; false when the driver refuses one (the
+    // scene is then drawn at the view's size).
+    bool Target(int w, int h) {
+        if (fbo && fboW == w && fboH == h) return true;
+        FreeTarget();
+        glGenTextures(1, &colorTex);
+        glBindTexture(GL_TEXTURE_2D, colorTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &depthRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        const bool okay = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!okay) {
+            FreeTarget();
+            return false;
+        }
+        fboW = w;
+        fboH = h;
+        return true;
+    }
+
+    // Uniform locations by program and name (string literals, so the pointer is the key): a
+    // software driver's own lookup parses the name on every call, hundreds of times a frame.
+    mutable std::map<std::pair<GLuint, const char*>, GLint> uniforms;
+    GLint U(GLuint p, const char* name) const {
+        auto [it, fresh] = uniforms.try_emplace({p, name}, -1);
+        if (fresh) it->second = glGetUniformLocation(p, name);
+        return it->second;
+    }
 
     const Mesh& MeshFor(const MeshRenderer& r) const {
         switch (r.shape) {
@@ -490,13 +565,15 @@ struct GlScene::Impl {
         glDrawElements(m.mode, m.count, GL_UNSIGNED_INT, nullptr);
     }
 
-    void SetLook(const WaterLook& w, float surfaceY, float floorY, float time, const glm::vec3& cam) {
+    void SetLook(const WaterLook& w, const ScenePass& pass, float surfaceY, float floorY, float time,
+                 const glm::vec3& cam) {
         glUniform3f(U(lit, "uShallow"), w.shallow.r, w.shallow.g, w.shallow.b);
         glUniform3f(U(lit, "uDeep"), w.deep.r, w.deep.g, w.deep.b);
         glUniform3f(U(lit, "uSandDark"), w.sandDark.r, w.sandDark.g, w.sandDark.b);
-        glUniform1f(U(lit, "uFog"), w.fogDensity);
-        glUniform1f(U(lit, "uCaustic"), w.causticStrength);
+        glUniform1f(U(lit, "uFog"), pass.fogDensity);
+        glUniform1f(U(lit, "uCaustic"), pass.causticStrength);
         glUniform1f(U(lit, "uClarity"), w.clarity);
+        glUniform1i(U(lit, "uCausticLayers"), pass.causticLayers);
         glUniform1f(U(lit, "uSurfaceY"), surfaceY);
         glUniform1f(U(lit, "uFloorY"), floorY);
         glUniform1f(U(lit, "uTime"), time);
@@ -517,31 +594,36 @@ struct GlScene::Impl {
         Draw(m);
     }
 
-    void AdvanceBubbles(Engine& e, const std::vector<ParticleSystem*>& systems, float surfaceY) {
+    // Bubbles rise from where each emit happened (a school's system moves fish by fish within a
+    // frame), so a trail shows only where something swims or an air stone stands.
+    void AdvanceBubbles(Engine& e, const std::vector<ParticleSystem*>& systems, float surfaceY, int cap) {
         if (e.frameCount() == lastFrame) return;
         lastFrame = e.frameCount();
         const float dt = e.deltaTime();
-        for (ParticleSystem* p : systems) {
-            long& seen = emitted[p->life().get()];
-            long fresh = std::min<long>(p->emittedCount() - seen, 12);
-            seen = p->emittedCount();
-            for (long i = 0; i < fresh; ++i) {
-                int k = static_cast<int>(bubbles.size() + static_cast<size_t>(i) +
-                                         static_cast<size_t>(lastFrame));
-                glm::vec3 jitter((Hash1(k) - 0.5f) * 0.3f, (Hash1(k + 1) - 0.5f) * 0.2f,
-                                 (Hash1(k + 2) - 0.5f) * 0.3f);
-                bubbles.push_back(
-                    {p->lastEmitPosition() + jitter, 0.05f + 0.08f * Hash1(k + 3), Hash1(k + 4) * 6.f, 0.f});
+        for (ParticleSystem* p : systems)
+            for (const ParticleSystem::Emission& em : p->TakeEmissions()) {
+                // A swimming fish emits many times a second: a bubble for every 40 particles
+                // emitted on average, a trail rather than a cloud.
+                if (cap <= 0) continue;
+                const float want = static_cast<float>(em.count) / 40.f + Hash1(static_cast<int>(++emitSeq));
+                for (int i = 0; i < std::min(static_cast<int>(want), 4); ++i) {
+                    int k = static_cast<int>(bubbles.size() * 31u + static_cast<size_t>(lastFrame) * 7u +
+                                             emitSeq);
+                    glm::vec3 jitter((Hash1(k) - 0.5f) * 0.3f, (Hash1(k + 1) - 0.5f) * 0.2f,
+                                     (Hash1(k + 2) - 0.5f) * 0.3f);
+                    bubbles.push_back(
+                        {em.position + jitter, 0.05f + 0.08f * Hash1(k + 3), Hash1(k + 4) * 6.f, 0.f});
+                }
             }
-        }
         for (Bubble& b : bubbles) {
             b.age += dt;
             b.pos.y += dt * (0.8f + b.size * 6.f);
             b.pos.x += std::sin(b.age * 3.f + b.phase) * dt * 0.25f;
         }
         std::erase_if(bubbles, [&](const Bubble& b) { return b.pos.y > surfaceY || b.age > 12.f; });
-        if (bubbles.size() > 600)
-            bubbles.erase(bubbles.begin(), bubbles.begin() + static_cast<long>(bubbles.size() - 600));
+        const size_t keep = static_cast<size_t>(std::max(cap, 0));
+        if (bubbles.size() > keep)
+            bubbles.erase(bubbles.begin(), bubbles.begin() + static_cast<long>(bubbles.size() - keep));
     }
 
     Mesh& GroundFor(GroundCollider& g, Vector2 fallbackHalf) {
@@ -571,6 +653,8 @@ void GlScene::Draw(Engine& engine, float aspect) {
     std::vector<MeshRenderer*> meshes;
     std::vector<GroundCollider*> grounds;
     std::vector<ParticleSystem*> particles;
+    std::vector<FoodDrop*> food;
+    std::vector<SparkleBurst*> sparkles;
     WaterLook fallback;
     const WaterLook* look = nullptr;
     Transform* lookAt = nullptr;
@@ -584,6 +668,10 @@ void GlScene::Draw(Engine& engine, float aspect) {
                 grounds.push_back(g);
             else if (auto* p = dynamic_cast<ParticleSystem*>(c.get()))
                 particles.push_back(p);
+            else if (auto* f = dynamic_cast<FoodDrop*>(c.get()))
+                food.push_back(f);
+            else if (auto* b = dynamic_cast<SparkleBurst*>(c.get()))
+                sparkles.push_back(b);
             else if (auto* w = dynamic_cast<WaterLook*>(c.get()); w && !look) {
                 look = w;
                 lookAt = &o.transform();
@@ -613,12 +701,27 @@ void GlScene::Draw(Engine& engine, float aspect) {
     glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, zn, zf);
     glm::mat4 vp = proj * view;
 
-    s.AdvanceBubbles(engine, particles, surfaceY);
+    // The caller's viewport is the view; a lower level draws the scene at fewer pixels into
+    // an offscreen target and stretches it over the view.
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint callerFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
+    const ScenePass pass = PlanScenePass(QualitySettings::Current(), *look, viewport[2], viewport[3]);
+    const bool scaled =
+        (pass.width < viewport[2] || pass.height < viewport[3]) && s.Target(pass.width, pass.height);
 
+    if (!scaled && s.fbo) s.FreeTarget(); // back at full size: the target is not needed
+    s.AdvanceBubbles(engine, particles, surfaceY, pass.bubbleCap);
+
+    glDisable(GL_SCISSOR_TEST);
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+        glViewport(0, 0, pass.width, pass.height);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
 
     // Backdrop.
@@ -627,6 +730,7 @@ void GlScene::Draw(Engine& engine, float aspect) {
     glUniform3f(s.U(s.back, "uShallow"), look->shallow.r, look->shallow.g, look->shallow.b);
     glUniform3f(s.U(s.back, "uDeep"), look->deep.r, look->deep.g, look->deep.b);
     glUniform1f(s.U(s.back, "uTime"), time);
+    glUniform1f(s.U(s.back, "uShafts"), pass.lightShafts ? 1.f : 0.f);
     s.Draw(s.screen);
     glDepthMask(GL_TRUE);
 
@@ -634,7 +738,7 @@ void GlScene::Draw(Engine& engine, float aspect) {
     glDisable(GL_BLEND);
     glUseProgram(s.lit);
     glUniformMatrix4fv(s.U(s.lit, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-    s.SetLook(*look, surfaceY, floorY, time, eye);
+    s.SetLook(*look, pass, surfaceY, floorY, time, eye);
     const Vector2 tankHalf(look->tankSize.x * 0.5f, look->tankSize.z * 0.5f);
     for (GroundCollider* g : grounds) {
         glm::mat4 m = glm::translate(glm::mat4(1.f), g->transform().position()) *
@@ -653,8 +757,16 @@ void GlScene::Draw(Engine& engine, float aspect) {
     for (MeshRenderer* r : meshes) {
         const float phase = Hash1(static_cast<int>(reinterpret_cast<uintptr_t>(r) >> 4)) * 6.28f;
         s.DrawLit(s.MeshFor(*r), ModelOf(r->transform(), r), static_cast<int>(r->shape), r->color, r->accent,
-                  r->motion, phase, r->highlighted ? 1.f : 0.f);
+                  r->motion * pass.motionScale, phase, r->highlighted ? 1.f : 0.f);
     }
+    // Food pellets: small warm grains that stand out against the blue.
+    for (FoodDrop* f : food)
+        for (const FoodDrop::Pellet& p : f->pellets) {
+            if (p.position.y < floorY + 0.15f) continue;
+            glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), p.position), glm::vec3(0.22f));
+            const Color grain{1.f, 0.62f, 0.22f, 1.f}, tip{1.f, 0.8f, 0.4f, 1.f};
+            s.DrawLit(s.sphere, m, 0, grain, tip, 0.f, 0.f, 0.f);
+        }
 
     // Blended: blob shadows, bubbles, the glass.
     glEnable(GL_BLEND);
@@ -664,7 +776,7 @@ void GlScene::Draw(Engine& engine, float aspect) {
     glUniformMatrix4fv(s.U(s.blob, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
     GroundCollider* ground = grounds.empty() ? nullptr : grounds.front();
     for (MeshRenderer* r : meshes) {
-        if (!r->castShadow) continue;
+        if (!r->castShadow || !pass.shadows) continue;
         glm::vec3 p =
             r->transform().position() + r->transform().rotation() * (r->offset * r->transform().lossyScale());
         float gy = floorY;
@@ -687,6 +799,26 @@ void GlScene::Draw(Engine& engine, float aspect) {
         glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), b.pos), glm::vec3(b.size));
         s.DrawLit(s.sphere, m, 7, Color::white, Color::white, 0.f, 0.f, 0.f);
     }
+    // Sparkles of a merge or a level-up: a ring that widens, rises and fades, added to the light.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (SparkleBurst* b : sparkles) {
+        const float t = std::clamp(b->age / std::max(b->life, 0.01f), 0.f, 1.f);
+        const float ease = 1.f - (1.f - t) * (1.f - t);
+        const glm::vec3 at = b->transform().position();
+        const int n = 14;
+        for (int i = 0; i < n; ++i) {
+            const float a = static_cast<float>(i) / n * 2.f * kPi + t * 1.5f;
+            const float lift = ease * 1.4f + 0.3f * std::sin(a * 3.f);
+            const glm::vec3 p = at + glm::vec3(std::cos(a), 0.f, std::sin(a)) * (b->radius * (0.3f + ease)) +
+                                glm::vec3(0.f, lift, 0.f);
+            const float size = 0.22f * (1.f - t) + 0.05f;
+            Color c = b->color;
+            c.a = 1.f - t;
+            glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.f), p), glm::vec3(size));
+            s.DrawLit(s.sphere, m, 8, c, c, 0.f, 0.f, 0.f);
+        }
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // The glass: faint panes with brighter edges, so the tank reads as a box of water.
     const glm::vec3 half = look->tankSize * 0.5f;
     const glm::vec3 centre = tankCentre + glm::vec3(0.f, half.y, 0.f);
@@ -712,6 +844,17 @@ void GlScene::Draw(Engine& engine, float aspect) {
     slab(centre + glm::vec3(0, half.y, 0), {half.x * 2, 0.01f, half.z * 2}, {0.8f, 0.95f, 1.f, 0.12f});
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(s.up);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s.colorTex);
+        glUniform1i(s.U(s.up, "uScene"), 0);
+        s.Draw(s.screen);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
@@ -491,6 +492,14 @@ TEST_F(InputTest, NourishFeedsTheSelectionAndAlwaysRefreshes) {
     EXPECT_EQ(fish->hunger, 65);
     EXPECT_EQ(GameManager::food, 15);
     EXPECT_EQ(ui->textUpdates, refreshes + 2);
+    // Each portion eaten drops pellets above the fish; with no food left nothing is eaten
+    // and nothing drops.
+    EXPECT_EQ(engine.FindObjectsOfType<FoodDrop>().size(), 2u);
+    for (FoodDrop* d : engine.FindObjectsOfType<FoodDrop>())
+        for (const FoodDrop::Pellet& p : d->pellets) EXPECT_GT(p.position.y, fish->transform().position().y);
+    GameManager::food = 0;
+    input->Nourish();
+    EXPECT_EQ(engine.FindObjectsOfType<FoodDrop>().size(), 2u);
 }
 
 TEST_F(InputTest, ObjectButtonSelectsItsObjectAsAFishOrNot) {

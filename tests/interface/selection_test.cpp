@@ -1,4 +1,5 @@
 #include "interface_fixture.h"
+#include "platform/render.h"
 
 using namespace aq;
 using namespace aq::test;
@@ -103,6 +104,10 @@ TEST_F(SelectionTest, TwoFedFishOfOneKindMergeIntoOneFishOfTheNextLevel) {
     ASSERT_EQ(gm->aquas.size(), 1u);
     EXPECT_EQ(gm->aquas[0].get(), a);
     EXPECT_EQ(a->level, 1);
+    // The merge shows: sparkles round the merged fish.
+    const auto bursts = engine.FindObjectsOfType<SparkleBurst>();
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_EQ(bursts[0]->transform().position(), a->transform().position());
     EXPECT_EQ(gm->nowFish, 1);
     ASSERT_FALSE(im->notification->launched.empty());
     const std::string& mess = im->notification->launched.back().message;
@@ -133,6 +138,7 @@ TEST_F(SelectionTest, AHungryPartnerBlocksTheMerge) {
     im->UpgradeFish();
     engine.Step(kFrame);
     EXPECT_EQ(gm->aquas.size(), 2u);
+    EXPECT_TRUE(engine.FindObjectsOfType<SparkleBurst>().empty()) << "no merge, no sparkles";
 }
 
 TEST_F(SelectionTest, TheMergedPreviewShowsTheDoubledBonus) {
