@@ -38,18 +38,40 @@ void SetButtonLabel(Button* b, const std::string& label) {
 }
 } // namespace
 
-SceneObject* InterfaceManager::OpenPopup(const Ref<SceneObject>& popupTemplate) {
+SceneObject* InterfaceManager::OpenPopup(const Ref<SceneObject>& popupTemplate, SceneObject* from) {
     PopupOpener* opener = popupOpener.get();
     if (!opener) {
         Log::Error("InterfaceManager: no popup opener set; the dialog is not shown");
         return nullptr;
     }
     opener->popupPrefab = popupTemplate;
-    return opener->OpenPopup();
+    SceneObject* p = opener->OpenPopup();
+    if (p && from && from != p)
+        if (Popup* popup = p->GetComponent<Popup>()) popup->CloseWith(from);
+    return p;
+}
+
+SceneObject* InterfaceManager::CurrentWindow() const {
+    if (PopupOpener* opener = popupOpener.get()) {
+        Transform* into = opener->parent ? opener->parent.get() : nullptr;
+        if (!into)
+            if (SceneObject* c = opener->currentPopup.get()) into = c->transform().parent();
+        if (into) {
+            const std::vector<Transform*> open = into->children();
+            for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                SceneObject& o = (*it)->gameObject();
+                const Popup* p = o.GetComponent<Popup>();
+                if (p && !p->closing() && o.activeInHierarchy()) return &o;
+            }
+        }
+    }
+    for (const Ref<SceneObject>& panel : {shopGO, fishListGO})
+        if (SceneObject* o = panel.get(); o && o->activeInHierarchy()) return o;
+    return nullptr;
 }
 
 void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title, bool buyRes, bool buyMoney) {
-    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
     if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
@@ -74,9 +96,11 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
                 });
         }
         SetButtonLabel(buy, label);
+        SetButtonLabel(ok, Localization::GetText("Cancel"));
     } else {
         SetText(root, "Title", "Info");
         SetText(root, "Text", GetTranslate("Youbought") + " " + title);
+        SetButtonLabel(ok, Localization::GetText("Ok"));
     }
     CloseOnClick(*p, buy);
     CloseOnClick(*p, ok);
@@ -84,7 +108,7 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
 
 void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title, const std::string& info,
                                   std::function<void()> okAction, bool buyRes, bool buyMoney, int price) {
-    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
     if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
@@ -124,6 +148,8 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
         }
         SetButtonLabel(buy, label);
         SetButtonLabel(ok, Localization::GetText("Cancel"));
+    } else {
+        SetButtonLabel(ok, Localization::GetText("Ok"));
     }
     CloseOnClick(*p, buy);
     CloseOnClick(*p, ok);
@@ -147,9 +173,14 @@ void InterfaceManager::MaxFishBuyOpen() {
 }
 
 void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* buy) {
-    SceneObject* p = OpenPopup(poupBuyErrorLocate);
+    // The offer lives in the window it was chosen from (the map): the dialog goes with it, since
+    // its buttons pay through that offer and would do nothing once it is gone.
+    Popup* under = buy ? buy->gameObject().GetComponentInParent<Popup>() : nullptr;
+    SceneObject* p = OpenPopup(poupBuyErrorLocate, under ? &under->gameObject() : CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
+    // The body keeps its fixed wording; the title names the location on sale.
+    SetText(root, "Title", buy ? buy->LocationName() : std::string());
     SetText(root, "Text", Localization::GetText("Buyaccesstothelocation") + " " + title + "?");
     Ref<LocationOffer> target = buy;
     auto payButton = [&](std::string_view name, int price, const std::string& word,
@@ -172,19 +203,6 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* 
     Button* cancel = PopupButton(*p, "ButtonCancel");
     SetButtonLabel(cancel, Localization::GetText("Cancel"));
     CloseOnClick(*p, cancel);
-    // The offer lives in the window it was chosen from (the map): the dialog goes with it, since
-    // its buttons pay through that offer and would do nothing once it is gone.
-    Popup* dialog = p->GetComponent<Popup>();
-    Popup* under = buy ? buy->gameObject().GetComponentInParent<Popup>() : nullptr;
-    if (dialog && under && under != dialog) {
-        Ref<Popup> self = dialog, owner = under;
-        const int id = under->onClose.AddListener([self] {
-            if (Popup* d = self.get()) d->Close();
-        });
-        dialog->onClose.AddListener([owner, id] {
-            if (Popup* o = owner.get()) o->onClose.RemoveListener(id);
-        });
-    }
 }
 
 void InterfaceManager::AlmazeShopOpen(bool free) {
