@@ -487,7 +487,9 @@ bool CloseTopmostWindow() {
         root.walk([&](SceneObject& o) {
             if (!o.activeInHierarchy()) return false;
             if (&o != &root && o.GetComponent<Canvas>()) return false; // walked on its own turn
-            if (Popup* p = o.GetComponent<Popup>()) {
+            Popup* p = o.GetComponent<Popup>();
+            if (p && p->closing()) return false; // already going, with what it holds
+            if (p) {
                 popup = p;
                 note = nullptr;
             }

@@ -323,9 +323,9 @@ void DrawImage(const Ctx& x, const Image& img, const Box& b, const Look& base) {
         if (k.pressed) k.tint = Shade(k.tint, 0.85f);
         RoundGradient(x.dl, b.a, b.b, Col(Mul({0.2f, 0.42f, 0.62f, 1}, k.tint), k.alpha),
                       Col(Mul({0.12f, 0.3f, 0.48f, 1}, k.tint), k.alpha), r);
-        x.dl.AddRect(b.a, b.b, Col({0.55f, 0.8f, 1.f, 0.6f}, l.alpha), r, 0, std::max(1.5f, 2.f * x.map.scale));
-    }
-    else if (name == "ui/bar-back") {
+        x.dl.AddRect(b.a, b.b, Col({0.55f, 0.8f, 1.f, 0.6f}, l.alpha), r, 0,
+                     std::max(1.5f, 2.f * x.map.scale));
+    } else if (name == "ui/bar-back") {
         x.dl.AddRectFilled(b.a, b.b, Col(Mul({0.02f, 0.08f, 0.16f, 0.85f}, l.tint), l.alpha), b.h() * 0.5f);
         x.dl.AddRect(b.a, b.b, Col({0.5f, 0.8f, 1.f, 0.5f}, l.alpha), b.h() * 0.5f, 0, 1.5f);
     } else if (name == "ui/dim")

@@ -52,6 +52,17 @@ struct Picture {
             }
         return n;
     }
+    // Mean channel value over a layout rectangle.
+    double Brightness(float x0, float y0, float x1, float y1) const {
+        double sum = 0;
+        int n = 0;
+        for (float y = y0; y < y1; y += 4.f)
+            for (float x = x0; x < x1; x += 4.f, ++n) {
+                const unsigned char* a = At(x, y);
+                sum += a[0] + a[1] + a[2];
+            }
+        return n ? sum / (3.0 * n) : 0.0;
+    }
     // Mean absolute difference per channel to another picture over a layout rectangle.
     double Difference(const Picture& o, float x0, float y0, float x1, float y1) const {
         double sum = 0;
@@ -160,6 +171,25 @@ TEST_F(DesktopTest, TheMapButtonOpensTheLocationMapOverTheAquarium) {
     ASSERT_TRUE(a.px && b.px) << r.output;
     EXPECT_GT(b.NotClear(40, 300, 680, 1100), 95) << "the map is blank";
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the map did not open";
+}
+
+TEST_F(DesktopTest, AnOpenDialogDimsTheResourceBarAndTheSettingsButtonToo) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const fs::path before = dir_ / "before.png", dialog = dir_ / "dialog.png";
+    Outcome r =
+        Windowed("setint Tutorial 1; frames 10; press ButtonGuest; frames 40; shot " + before.string() +
+                 "; press ButtonMaxFish; frames 10; shot " + dialog.string() + "; quit");
+    ASSERT_EQ(r.code, 0) << r.output;
+    Picture a(before), b(dialog);
+    ASSERT_TRUE(a.px && b.px) << r.output;
+    struct Area {
+        const char* what;
+        float x0, y0, x1, y1;
+    } areas[] = {{"resource bar", 20, 1196, 700, 1268}, {"settings button", 540, 1136, 700, 1184}};
+    for (const Area& z : areas)
+        EXPECT_LT(b.Brightness(z.x0, z.y0, z.x1, z.y1), 0.8 * a.Brightness(z.x0, z.y0, z.x1, z.y1))
+            << "the " << z.what << " is not dimmed";
 }
 
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {

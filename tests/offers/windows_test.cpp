@@ -1,8 +1,8 @@
 // The game's windows and dialogs in its own scenes, as a player meets them: each one has a close
 // that can be seen and works, a dialog goes with the window it was opened from, the resource
 // shop shows its chosen tab, and the controls that once were bare symbols carry captions.
-#include "flow_fixture.h"
 #include "economy/game_manager.h"
+#include "flow_fixture.h"
 #include "interface/interface_manager.h"
 #include "platform/localization.h"
 #include "platform/storage.h"
@@ -284,6 +284,16 @@ TEST_F(WindowsTest, TheUnlockDialogNamesTheLocationOnSale) {
     Transform* dialog = Find("PoupBuyErrorLocate(Clone)");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(FindDeep(*dialog, "Title")->gameObject().GetComponent<Text>()->text, name);
+}
+
+TEST_F(WindowsTest, TheSettingsCloseThePanelsOpenUnderThem) {
+    BuyAFish();
+    ASSERT_TRUE(Press("ButtonShop"));
+    ASSERT_TRUE(Shown("Shop"));
+    OpenSettings();
+    EXPECT_FALSE(Shown("Shop"));
+    EXPECT_FALSE(Shown("SelectButtWindow")) << "a selection left under the settings";
+    EXPECT_FALSE(Shown("EatButt"));
 }
 
 } // namespace
