@@ -33,6 +33,13 @@ void CloseOnClick(SceneObject& popup, Button* b) {
             if (Popup* pp = p->GetComponent<Popup>()) pp->Close();
     });
 }
+// A dialog without a picture shows no empty frame where the picture would be.
+void ShowPicture(Transform& root, const Sprite& sprite) {
+    if (Image* img = ChildComponent<Image>(root, "Image")) {
+        img->sprite = sprite;
+        img->gameObject().SetActive(static_cast<bool>(sprite));
+    }
+}
 void SetButtonLabel(Button* b, const std::string& label) {
     if (b) SetText(b->transform(), "Text", label);
 }
@@ -74,7 +81,7 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
     SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
-    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    ShowPicture(root, sprite);
     Button* buy = PopupButton(*p, "ButtonBuy");
     Button* ok = PopupButton(*p, "ButtonOk");
     if (buyRes) {
@@ -111,7 +118,7 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
     SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
-    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    ShowPicture(root, sprite);
     SetText(root, "Title", title);
     SetText(root, "Text", info);
     Button* buy = PopupButton(*p, "ButtonBuy");

@@ -296,5 +296,18 @@ TEST_F(WindowsTest, TheSettingsCloseThePanelsOpenUnderThem) {
     EXPECT_FALSE(Shown("EatButt"));
 }
 
+TEST_F(WindowsTest, TwoBacksInOneFrameCloseTheDialogAndThenTheMapUnderIt) {
+    ASSERT_TRUE(Press("ButtonMap"));
+    ASSERT_TRUE(Press("Location1", Find("MapPref(Clone)")));
+    Ref<SceneObject> dialog = Open("PoupBuyErrorLocate(Clone)"), map = Open("MapPref(Clone)");
+    ASSERT_TRUE(dialog && map);
+    EXPECT_TRUE(CloseTopmostWindow());
+    EXPECT_TRUE(CloseTopmostWindow()) << "the second back found the closing dialog again";
+    Step();
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(map);
+    EXPECT_FALSE(CloseTopmostWindow());
+}
+
 } // namespace
 } // namespace aq::test
