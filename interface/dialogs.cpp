@@ -33,12 +33,20 @@ void CloseOnClick(SceneObject& popup, Button* b) {
             if (Popup* pp = p->GetComponent<Popup>()) pp->Close();
     });
 }
-// A dialog without a picture shows no empty frame where the picture would be.
+// A dialog without a picture shows no empty frame where the picture would be; its text moves
+// up into the middle of the space.
 void ShowPicture(Transform& root, const Sprite& sprite) {
-    if (Image* img = ChildComponent<Image>(root, "Image")) {
-        img->sprite = sprite;
-        img->gameObject().SetActive(static_cast<bool>(sprite));
-    }
+    Image* img = ChildComponent<Image>(root, "Image");
+    if (!img) return;
+    img->sprite = sprite;
+    img->gameObject().SetActive(static_cast<bool>(sprite));
+    if (sprite) return;
+    RectTransform* picture = img->GetComponent<RectTransform>();
+    Transform* text = root.Find("Text");
+    RectTransform* t = text ? text->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!picture || !t) return;
+    const Vector2 at = t->anchoredPosition();
+    t->setAnchoredPosition({at.x, (at.y + picture->anchoredPosition().y) * 0.5f});
 }
 void SetButtonLabel(Button* b, const std::string& label) {
     if (b) SetText(b->transform(), "Text", label);
