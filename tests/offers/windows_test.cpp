@@ -309,5 +309,31 @@ TEST_F(WindowsTest, TwoBacksInOneFrameCloseTheDialogAndThenTheMapUnderIt) {
     EXPECT_FALSE(CloseTopmostWindow());
 }
 
+// The windowed game's shop, with its fish and plant tabs.
+class ShopTabsTest : public FlowTest {};
+
+TEST_F(ShopTabsTest, TheShopMarksTheListItShows) {
+    GameScenesConfig c;
+    c.withTutorial = true;
+    Scenes(c);
+    ASSERT_NE(StartGame(RegistryTipe::Guest), nullptr);
+    Transform& ui = engine.FindObject("Interface")->transform();
+    auto skin = [&](const char* tab) {
+        Image* i = FindDeep(ui, tab)->gameObject().GetComponent<Image>();
+        return std::string(i->sprite ? i->sprite->name : "");
+    };
+    auto press = [&](const char* name) { FindDeep(ui, name)->gameObject().GetComponent<Button>()->Press(); };
+    press("ButtonShop");
+    EXPECT_EQ(skin("ButtonTabFish"), "ui/tab-selected");
+    EXPECT_EQ(skin("ButtonTabGrass"), "ui/tab");
+    press("ButtonTabGrass");
+    EXPECT_EQ(skin("ButtonTabFish"), "ui/tab");
+    EXPECT_EQ(skin("ButtonTabGrass"), "ui/tab-selected");
+    EXPECT_TRUE(FindDeep(ui, "ContentGrass")->gameObject().activeInHierarchy());
+    // The shop opens again at its fish.
+    press("ButtonShop");
+    EXPECT_EQ(skin("ButtonTabFish"), "ui/tab-selected");
+}
+
 } // namespace
 } // namespace aq::test
