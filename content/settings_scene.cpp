@@ -1,6 +1,7 @@
 #include "content/settings_scene.h"
 
 #include "accounts/setting_window.h"
+#include "interface/interface_manager.h"
 #include "platform/audio.h"
 #include "platform/localization.h"
 #include "platform/localized_text.h"
@@ -208,7 +209,10 @@ SceneObject* BuildSettingsWidgets(Transform& canvas) {
     opener->popupPrefab = window;
     Ref<PopupOpener> openerRef = opener;
     Button* button = CaptionButton("ButtonSettings", canvas, {620.f, 1160.f}, "", "Settings", {180.f, 56.f});
+    // The settings take the screen as the map does: the panels open under them (the shop, the
+    // list, a selection that a clearing of progress would leave pointing at nothing) close.
     button->onClick.AddListener([openerRef] {
+        if (InterfaceManager* im = InterfaceManager::_single.get()) im->CloseAllWin(true);
         if (PopupOpener* o = openerRef.get()) o->OpenPopup();
     });
     // Below the interface's popups, so that an open dialog's dim covers it as it covers the

@@ -37,15 +37,19 @@ Button* ClearButton(const std::string& name, Transform& parent, Vector2 at, Vect
     return o->AddComponent<Button>();
 }
 
-// `key` names the caption's text in the localisation table.
+// A tab with its caption's localisation key; SelectTab gives it the shown or the quiet skin.
 Button* TabButton(const std::string& name, Transform& parent, Vector2 at, const std::string& key) {
     SceneObject* o = CreateWidget(name, &parent, at, {160.f, 56.f});
-    o->AddComponent<Image>();
+    o->AddComponent<Image>()->sprite = MakeSprite("ui/tab");
     Button* b = o->AddComponent<Button>();
-    SceneObject* caption = CreateWidget("Text", &o->transform(), {0.f, 0.f}, {160.f, 56.f});
+    SceneObject* caption = CreateWidget("Text", &o->transform(), {0.f, 0.f}, {150.f, 50.f});
     caption->AddComponent<Text>();
     caption->AddComponent<LocalizedText>()->key = key;
     return b;
+}
+void SelectTab(const Ref<Button>& tab, bool shown) {
+    if (Button* b = tab.get())
+        if (Image* i = b->GetComponent<Image>()) i->sprite = MakeSprite(shown ? "ui/tab-selected" : "ui/tab");
 }
 
 // Tab `i` along the panel's top edge from its left, where the close button is not.
@@ -70,16 +74,19 @@ void AddShopTabs(InterfaceManager& im, Transform& canvas) {
     grass->localPosition = fish->localPosition;
     grass->gameObject().SetActive(false);
     Ref<Transform> f = fish, g = grass;
-    auto show = [f, g](bool plants) {
-        return [f, g, plants] {
+    Ref<Button> fishTab = TabButton("ButtonTabFish", shop->transform(), TabAt(*shop, 0), "TabFish");
+    Ref<Button> grassTab = TabButton("ButtonTabGrass", shop->transform(), TabAt(*shop, 1), "TabPlants");
+    auto show = [f, g, fishTab, grassTab](bool plants) {
+        return [f, g, fishTab, grassTab, plants] {
             if (Transform* t = f.get()) t->gameObject().SetActive(!plants);
             if (Transform* t = g.get()) t->gameObject().SetActive(plants);
+            SelectTab(fishTab, !plants);
+            SelectTab(grassTab, plants);
         };
     };
-    TabButton("ButtonTabFish", shop->transform(), TabAt(*shop, 0), "Fishtab")
-        ->onClick.AddListener(show(false));
-    TabButton("ButtonTabGrass", shop->transform(), TabAt(*shop, 1), "Planttab")
-        ->onClick.AddListener(show(true));
+    fishTab->onClick.AddListener(show(false));
+    grassTab->onClick.AddListener(show(true));
+    show(false)();
     ButtonOf(canvas, "ButtonShop")->onClick.AddListener(show(false));
 }
 

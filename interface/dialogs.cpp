@@ -33,26 +33,63 @@ void CloseOnClick(SceneObject& popup, Button* b) {
             if (Popup* pp = p->GetComponent<Popup>()) pp->Close();
     });
 }
+// A dialog without a picture shows no empty frame where the picture would be; its text moves
+// up into the middle of the space.
+void ShowPicture(Transform& root, const Sprite& sprite) {
+    Image* img = ChildComponent<Image>(root, "Image");
+    if (!img) return;
+    img->sprite = sprite;
+    img->gameObject().SetActive(static_cast<bool>(sprite));
+    if (sprite) return;
+    RectTransform* picture = img->GetComponent<RectTransform>();
+    Transform* text = root.Find("Text");
+    RectTransform* t = text ? text->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!picture || !t) return;
+    const Vector2 at = t->anchoredPosition();
+    t->setAnchoredPosition({at.x, (at.y + picture->anchoredPosition().y) * 0.5f});
+}
 void SetButtonLabel(Button* b, const std::string& label) {
     if (b) SetText(b->transform(), "Text", label);
 }
 } // namespace
 
-SceneObject* InterfaceManager::OpenPopup(const Ref<SceneObject>& popupTemplate) {
+SceneObject* InterfaceManager::OpenPopup(const Ref<SceneObject>& popupTemplate, SceneObject* from) {
     PopupOpener* opener = popupOpener.get();
     if (!opener) {
         Log::Error("InterfaceManager: no popup opener set; the dialog is not shown");
         return nullptr;
     }
     opener->popupPrefab = popupTemplate;
-    return opener->OpenPopup();
+    SceneObject* p = opener->OpenPopup();
+    if (p && from && from != p)
+        if (Popup* popup = p->GetComponent<Popup>()) popup->CloseWith(from);
+    return p;
+}
+
+SceneObject* InterfaceManager::CurrentWindow() const {
+    if (PopupOpener* opener = popupOpener.get()) {
+        Transform* into = opener->parent ? opener->parent.get() : nullptr;
+        if (!into)
+            if (SceneObject* c = opener->currentPopup.get()) into = c->transform().parent();
+        if (into) {
+            const std::vector<Transform*> open = into->children();
+            for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                SceneObject& o = (*it)->gameObject();
+                const Popup* p = o.GetComponent<Popup>();
+                if (p && !p->closing() && o.activeInHierarchy()) return &o;
+            }
+        }
+    }
+    for (const Ref<SceneObject>& panel : {shopGO, fishListGO})
+        if (SceneObject* o = panel.get(); o && o->activeInHierarchy()) return o;
+    return nullptr;
 }
 
 void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title, bool buyRes, bool buyMoney) {
-    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
-    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    ShowPicture(root, sprite);
     Button* buy = PopupButton(*p, "ButtonBuy");
     Button* ok = PopupButton(*p, "ButtonOk");
     SetButtonLabel(ok, Localization::GetText("OK"));
@@ -76,9 +113,11 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
                 });
         }
         SetButtonLabel(buy, label);
+        SetButtonLabel(ok, Localization::GetText("Cancel"));
     } else {
         SetText(root, "Title", Localization::GetText("Info"));
         SetText(root, "Text", GetTranslate("Youbought") + " " + Localization::NameText(title));
+        SetButtonLabel(ok, Localization::GetText("OK"));
     }
     CloseOnClick(*p, buy);
     CloseOnClick(*p, ok);
@@ -86,10 +125,10 @@ void InterfaceManager::MessBuyDo(const Sprite& sprite, const std::string& title,
 
 void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title, const std::string& info,
                                   std::function<void()> okAction, bool buyRes, bool buyMoney, int price) {
-    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo);
+    SceneObject* p = OpenPopup(buyRes ? poupBuyError : poupBuyInfo, CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
-    if (Image* img = ChildComponent<Image>(root, "Image")) img->sprite = sprite;
+    ShowPicture(root, sprite);
     SetText(root, "Title", title);
     SetText(root, "Text", info);
     Button* buy = PopupButton(*p, "ButtonBuy");
@@ -127,6 +166,8 @@ void InterfaceManager::MessBuyDo2(const Sprite& sprite, const std::string& title
         }
         SetButtonLabel(buy, label);
         SetButtonLabel(ok, Localization::GetText("Cancel"));
+    } else {
+        SetButtonLabel(ok, Localization::GetText("OK"));
     }
     CloseOnClick(*p, buy);
     CloseOnClick(*p, ok);
@@ -150,10 +191,15 @@ void InterfaceManager::MaxFishBuyOpen() {
 }
 
 void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* buy) {
-    SceneObject* p = OpenPopup(poupBuyErrorLocate);
+    // The offer lives in the window it was chosen from (the map): the dialog goes with it, since
+    // its buttons pay through that offer and would do nothing once it is gone.
+    Popup* under = buy ? buy->gameObject().GetComponentInParent<Popup>() : nullptr;
+    SceneObject* p = OpenPopup(poupBuyErrorLocate, under ? &under->gameObject() : CurrentWindow());
     if (!p) return;
     Transform& root = p->transform();
-    // The map asks with no title: no gap before the question mark then.
+    // The body keeps its fixed wording (with no gap before the question mark when the map asks
+    // with no title); the title names the location on sale.
+    SetText(root, "Title", buy ? buy->LocationName() : std::string());
     SetText(root, "Text",
             Localization::GetText("Buyaccesstothelocation") + (title.empty() ? "" : " " + title) + "?");
     Ref<LocationOffer> target = buy;
@@ -177,19 +223,6 @@ void InterfaceManager::MessBuyDoLocate(const std::string& title, LocationOffer* 
     Button* cancel = PopupButton(*p, "ButtonCancel");
     SetButtonLabel(cancel, Localization::GetText("Cancel"));
     CloseOnClick(*p, cancel);
-    // The offer lives in the window it was chosen from (the map): the dialog goes with it, since
-    // its buttons pay through that offer and would do nothing once it is gone.
-    Popup* dialog = p->GetComponent<Popup>();
-    Popup* under = buy ? buy->gameObject().GetComponentInParent<Popup>() : nullptr;
-    if (dialog && under && under != dialog) {
-        Ref<Popup> self = dialog, owner = under;
-        const int id = under->onClose.AddListener([self] {
-            if (Popup* d = self.get()) d->Close();
-        });
-        dialog->onClose.AddListener([owner, id] {
-            if (Popup* o = owner.get()) o->onClose.RemoveListener(id);
-        });
-    }
 }
 
 void InterfaceManager::AlmazeShopOpen(bool free) {

@@ -193,7 +193,11 @@ private:
 
     void RefreshSelection();
     void DrawUpgradePreview(SceneObject& block, AquaObject& aqua);
-    SceneObject* OpenPopup(const Ref<SceneObject>& popupTemplate);
+    // `from`: the window the dialog belongs to; it closes with that window.
+    SceneObject* OpenPopup(const Ref<SceneObject>& popupTemplate, SceneObject* from = nullptr);
+    // The window the player is in: the newest open popup of the interface, else the open shop
+    // or aquarium list; null when none is open.
+    SceneObject* CurrentWindow() const;
     void Launch(const std::string& title, const std::string& mess, bool error);
 };
 

@@ -136,7 +136,8 @@ SceneObject* LocationPopupTemplate() {
     root->AddComponent<RectTransform>()->sizeDelta = {640.f, 440.f};
     Skin(root, "ui/panel");
     Transform& t = root->transform();
-    Label("Text", t, {0.f, 110.f}, {600.f, 110.f}, 26);
+    Label("Title", t, {0.f, 176.f}, {600.f, 48.f}, 32);
+    Label("Text", t, {0.f, 90.f}, {600.f, 90.f}, 26);
     LabelledButton("ButtonBuyMoney", t, {-150.f, -50.f}, "", {240.f, 80.f});
     LabelledButton("ButtonBuyAlmaze", t, {150.f, -50.f}, "", {240.f, 80.f}, "ui/button-blue");
     LabelledButton("ButtonCancel", t, {0.f, -160.f}, "", {240.f, 72.f}, "ui/button-red");
@@ -229,6 +230,10 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.fishCountTmp = Label("Text (FishCount)", rb, {254.f, 10.f}, {96.f, 34.f}, 24);
     OnClick(LabelledButton("ButtonMaxFish", rb, {320.f, 10.f}, "+", {52.f, 52.f}, "ui/button-green"),
             call(&InterfaceManager::MaxFishBuyOpen));
+    // What the "+" buys, under the fish count it raises.
+    Text* roomCaption = Label("Text (MaxFish)", rb, {282.f, -24.f}, {140.f, 22.f}, 16);
+    roomCaption->gameObject().AddComponent<LocalizedText>()->key = "Cellsforfish";
+    roomCaption->raycastTarget = false;
     im.avatar = Picture("Avatar", root, {40.f, 1160.f}, {48.f, 48.f});
     im.nameUserTmp = Label("Text (UserName)", root, {170.f, 1160.f}, {200.f, 30.f}, 20);
 
@@ -367,18 +372,21 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
             [self] {
                 if (InterfaceManager* m = self.get()) m->ListAqua(false);
             });
-    auto filter = [&](const std::string& name, Vector2 at, void (InterfaceManager::*op)(bool)) {
+    auto filter = [&](const std::string& name, const char* key, Vector2 at,
+                      void (InterfaceManager::*op)(bool)) {
         SceneObject* o = Widget(name, lt, at, {200.f, 64.f});
         Skin(o, "ui/tile");
-        Label("Text", o->transform(), {20.f, 0.f}, {150.f, 56.f}, 22);
+        Text* caption = Label("Text", o->transform(), {20.f, 0.f}, {150.f, 56.f}, 22);
+        caption->gameObject().AddComponent<LocalizedText>()->key = key;
+        caption->raycastTarget = false;
         Toggle* t = o->AddComponent<Toggle>();
         t->SetIsOnWithoutNotify(true);
         t->onValueChanged.AddListener([self, op](bool on) {
             if (InterfaceManager* m = self.get()) (m->*op)(on);
         });
     };
-    filter("ToggleFish", {-230.f, 450.f}, &InterfaceManager::ListAqFiltrFish);
-    filter("ToggleObjects", {-10.f, 450.f}, &InterfaceManager::ListAqFiltrObject);
+    filter("ToggleFish", "ListFilterFish", {-230.f, 450.f}, &InterfaceManager::ListAqFiltrFish);
+    filter("ToggleObjects", "ListFilterObjects", {-10.f, 450.f}, &InterfaceManager::ListAqFiltrObject);
     OnClick(LabelledButton("ButtonList", root, {110.f, 78.f}, "List", {184.f, 96.f}, "ui/button-blue"),
             [self] {
                 if (InterfaceManager* m = self.get()) m->ListAqua(true);

@@ -3,6 +3,8 @@
 // The location map, a layer above the interface, provides the purchase itself.
 #include "platform/scene.h"
 
+#include <string>
+
 namespace aq {
 
 class LocationOffer : public Component {
@@ -10,6 +12,8 @@ public:
     int priceMoney = 0;
     int priceAlmaze = 0;
 
+    // The location's name as the player sees it, for the dialog's title.
+    virtual std::string LocationName() const { return {}; }
     virtual void BuyMoney() = 0;
     virtual void BuyAlmaze() = 0;
 };

@@ -80,6 +80,12 @@ void LocationBuy::OpenWindowBuy() {
     if (InterfaceManager* im = managerI()) im->MessBuyDoLocate("", this);
 }
 
+std::string LocationBuy::LocationName() const {
+    const Transform* t = transform().Find("Text (Name)");
+    const Text* name = t ? t->gameObject().GetComponent<Text>() : nullptr;
+    return name ? name->text : std::string();
+}
+
 void LocationBuy::BuyMoney() {
     if (GameManager::GetMoney(priceMoney)) {
         Unlock();

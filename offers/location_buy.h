@@ -33,6 +33,8 @@ public:
     // Bound to the entry's button.
     void ClickMe();
     void OpenWindowBuy();
+    // The entry's "Text (Name)" caption.
+    std::string LocationName() const override;
     void BuyMoney() override;
     void BuyAlmaze() override;
     void Unlock();

@@ -66,6 +66,11 @@ Vector2 SizeOf(SceneObject& o) {
 
 const Color kBonus{0.2f, 0.75f, 0.3f, 1.f};
 
+// The skins of a tab button: the shown tab's and the others'.
+const char* TabSkin(bool selected) {
+    return selected ? "ui/tab-selected" : "ui/tab";
+}
+
 void Tile(Transform& panel, const OfferTile& o, Vector2 at, Vector2 size, BuyResourse* shop) {
     SceneObject* tile = Widget(o.name, panel, at, size);
     Skin(tile, "ui/card");
@@ -138,20 +143,21 @@ SceneObject* ResourceShopTemplate(const OffersLayout& layout, Vector2 screen) {
     SceneObject* gemsPanel = TabPanel("GemsShop", t, panelSize, layout.gemsTab, shop);
     const float tabY = size.y * 0.5f - 120.f;
     Button* freeTab = Localized(
-        LabelledButton("FreeShopDisabled", t, {-size.x * 0.25f, tabY}, "", {220.f, 64.f}, "ui/button-blue"),
+        LabelledButton("FreeShopDisabled", t, {-size.x * 0.25f, tabY}, "", {220.f, 64.f}, TabSkin(false)),
         "Free");
     Button* gemsTab = Localized(
-        LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY}, "", {220.f, 64.f}, "ui/button-blue"),
+        LabelledButton("GemsShopDisabled", t, {size.x * 0.25f, tabY}, "", {220.f, 64.f}, TabSkin(false)),
         "Gemsword");
-    // A tab shows its panel; its own button rests while it is the shown tab.
+    // A tab shows its panel and wears the selected skin while it is the shown tab; both stay
+    // pressable (a grey, disabled-looking tab would read as unavailable, not as chosen).
     Ref<SceneObject> freeRef = freePanel, gemsRef = gemsPanel;
     Ref<Button> freeBtn = freeTab, gemsBtn = gemsTab;
     auto select = [freeRef, gemsRef, freeBtn, gemsBtn](bool free) {
         return [=] {
             if (SceneObject* p = freeRef.get()) p->SetActive(free);
             if (SceneObject* p = gemsRef.get()) p->SetActive(!free);
-            if (Button* b = freeBtn.get()) b->interactable = !free;
-            if (Button* b = gemsBtn.get()) b->interactable = free;
+            if (Button* b = freeBtn.get()) b->GetComponent<Image>()->sprite = MakeSprite(TabSkin(free));
+            if (Button* b = gemsBtn.get()) b->GetComponent<Image>()->sprite = MakeSprite(TabSkin(!free));
         };
     };
     freeTab->onClick.AddListener(select(true));
@@ -308,8 +314,17 @@ SceneObject* BuildOffersWidgets(InterfaceManager& im, SceneObject& canvas, const
     freeShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->MoneyShopOpen();
     });
+    // The diamond shop's entry: a diamond and the diamonds' word, not a bare "+".
     Button* gemsShop =
-        LabelledButton("ButtonGemsShop", root, {screen.x - 410.f, y}, "+", {150.f, 64.f}, "ui/button-green");
+        LabelledButton("ButtonGemsShop", root, {screen.x - 410.f, y}, "", {150.f, 64.f}, "ui/button-green");
+    if (Transform* caption = gemsShop->transform().Find("Text")) {
+        caption->gameObject().AddComponent<LocalizedText>()->key = "Gemsword";
+        RectTransform* rt = caption->gameObject().GetComponent<RectTransform>();
+        rt->setAnchoredPosition({20.f, 0.f});
+        rt->sizeDelta = {96.f, 56.f};
+    }
+    Skin(Widget("Icon", gemsShop->transform(), {-48.f, 0.f}, {40.f, 40.f}), "icon/diamond")->raycastTarget =
+        false;
     gemsShop->onClick.AddListener([self] {
         if (InterfaceManager* m = self.get()) m->AlmazeShopOpen();
     });

@@ -382,8 +382,33 @@ void setChildText(SceneObject& root, std::string_view child, const std::string& 
 } // namespace
 
 void Popup::Close() {
+    if (closing_) return;
+    closing_ = true;
     onClose.Invoke();
     Destroy(&gameObject());
+}
+
+void Popup::CloseWith(SceneObject* window) {
+    openedFrom_ = window;
+    bound_ = window != nullptr;
+    if (!window) return;
+    // A popup window tells at once; a panel is only hidden, which the end of the frame sees.
+    if (Popup* owner = window->GetComponent<Popup>()) {
+        Ref<Popup> self = this, from = owner;
+        const int id = owner->onClose.AddListener([self] {
+            if (Popup* p = self.get()) p->Close();
+        });
+        onClose.AddListener([from, id] {
+            if (Popup* o = from.get()) o->onClose.RemoveListener(id);
+        });
+    }
+}
+
+void Popup::LateUpdate() {
+    if (!bound_ || closing_) return;
+    SceneObject* w = openedFrom_.get();
+    const Popup* owner = w ? w->GetComponent<Popup>() : nullptr;
+    if (!w || !w->activeInHierarchy() || (owner && owner->closing())) Close();
 }
 
 SceneObject* PopupOpener::OpenPopup() {
@@ -462,7 +487,9 @@ bool CloseTopmostWindow() {
         root.walk([&](SceneObject& o) {
             if (!o.activeInHierarchy()) return false;
             if (&o != &root && o.GetComponent<Canvas>()) return false; // walked on its own turn
-            if (Popup* p = o.GetComponent<Popup>()) {
+            Popup* p = o.GetComponent<Popup>();
+            if (p && p->closing()) return false; // already going, with what it holds
+            if (p) {
                 popup = p;
                 note = nullptr;
             }

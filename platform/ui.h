@@ -345,12 +345,27 @@ private:
 
 // ---- [windows] ------------------------------------------------------------------------------
 
-// On an opened popup instance; Close() destroys the instance (at the end of the frame).
+// On an opened popup instance; Close() destroys the instance (at the end of the frame). A popup
+// opened from another window (CloseWith) closes as soon as that window is closed or hidden, so a
+// dialog never stays behind without the window it belongs to.
 class Popup : public Component {
     AQ_COMPONENT(Popup)
 public:
     UIEvent<> onClose;
     void Close();
+    // Closes this popup when `window` goes (destroyed, closing, or hidden); null binds nothing.
+    void CloseWith(SceneObject* window);
+    SceneObject* openedFrom() const { return openedFrom_.get(); }
+    // Close() has run; the instance goes at the end of the frame.
+    bool closing() const { return closing_; }
+
+protected:
+    void LateUpdate() override;
+
+private:
+    Ref<SceneObject> openedFrom_;
+    bool bound_ = false;
+    bool closing_ = false;
 };
 
 // The dim of an open popup: it takes the pointer everywhere, so nothing drawn before the popup

@@ -910,7 +910,23 @@ void DrawImage(const Ctx& x, const Image& img, const Box& b, const Look& base) {
         Button(x, b, {0.5f, 0.92f, 0.45f, 1}, {0.15f, 0.62f, 0.25f, 1}, l);
     else if (name == "ui/button-red")
         Button(x, b, {1.f, 0.5f, 0.45f, 1}, {0.8f, 0.18f, 0.2f, 1}, l);
-    else if (name == "ui/bar-back") {
+    else if (name == "ui/tab-selected") {
+        // The shown tab: lit, outlined, with a marker bar along its foot.
+        Button(x, b, {1.f, 0.86f, 0.36f, 1}, {0.96f, 0.56f, 0.12f, 1}, l);
+        const float r = std::min(b.h(), b.w()) * 0.3f, w = std::max(2.f, 3.f * x.map.scale);
+        x.dl.AddRect(b.a, b.b, Col({1, 1, 1, 0.95f}, l.alpha), r, 0, w);
+        x.dl.AddRectFilled({b.a.x + b.w() * 0.2f, b.b.y + w * 2.f}, {b.b.x - b.w() * 0.2f, b.b.y + w * 3.5f},
+                           Col({1, 0.9f, 0.4f, 1}, l.alpha), w);
+    } else if (name == "ui/tab") {
+        // A tab not shown: flat and quiet, but plainly a control.
+        const float r = std::min(b.h(), b.w()) * 0.3f;
+        Look k = l;
+        if (k.pressed) k.tint = Shade(k.tint, 0.85f);
+        RoundGradient(x.dl, b.a, b.b, Col(Mul({0.2f, 0.42f, 0.62f, 1}, k.tint), k.alpha),
+                      Col(Mul({0.12f, 0.3f, 0.48f, 1}, k.tint), k.alpha), r);
+        x.dl.AddRect(b.a, b.b, Col({0.55f, 0.8f, 1.f, 0.6f}, l.alpha), r, 0,
+                     std::max(1.5f, 2.f * x.map.scale));
+    } else if (name == "ui/bar-back") {
         x.dl.AddRectFilled(b.a, b.b, Col(Mul({0.02f, 0.08f, 0.16f, 0.85f}, l.tint), l.alpha), b.h() * 0.5f);
         x.dl.AddRect(b.a, b.b, Col({0.5f, 0.8f, 1.f, 0.5f}, l.alpha), b.h() * 0.5f, 0, 1.5f);
     } else if (name == "ui/keyart")
@@ -1110,9 +1126,11 @@ void DrawNode(Ctx& x, SceneObject& o, Look look) {
     if (const Notification* n = o.GetComponent<Notification>();
         n && n->isActiveAndEnabled() && !n->nonClosing)
         look.alpha *= std::clamp(n->remaining / 0.6f, 0.f, 1.f); // fades out over its last moments
-    if (o.GetComponent<Popup>()) {
-        Vector2 tl = x.map.ToWindow({0.f, static_cast<float>(x.map.layoutHeight)});
-        x.dl.AddRectFilled({tl.x, tl.y}, {tl.x + 4000.f, tl.y + 4000.f},
+    // An open window's dim: over the whole window, margins beside the layout included, and
+    // over everything drawn before it (the resource bar, the settings button).
+    if (const ModalDim* dim = o.GetComponent<ModalDim>(); dim && dim->enabled()) {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        x.dl.AddRectFilled({0.f, 0.f}, {std::max(size.x, 4000.f), std::max(size.y, 4000.f)},
                            Col({0, 0.02f, 0.06f, 0.45f}, look.alpha));
     }
     if (const Selectable* s = o.GetComponent<Selectable>()) {

@@ -176,6 +176,25 @@ TEST_F(DesktopTest, TheMapButtonOpensTheLocationMapOverTheAquarium) {
     EXPECT_GT(a.Difference(b, 40, 300, 680, 1100), 10.0) << "the map did not open";
 }
 
+TEST_F(DesktopTest, AnOpenDialogDimsTheResourceBarAndTheSettingsButtonToo) {
+    if (!HaveXvfb())
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
+    const fs::path before = dir_ / "before.png", dialog = dir_ / "dialog.png";
+    Outcome r =
+        Windowed("setint Tutorial 1; frames 10; press ButtonGuest; frames 40; shot " + before.string() +
+                 "; press ButtonMaxFish; frames 10; shot " + dialog.string() + "; quit");
+    ASSERT_EQ(r.code, 0) << r.output;
+    Picture a(before), b(dialog);
+    ASSERT_TRUE(a.px && b.px) << r.output;
+    struct Area {
+        const char* what;
+        float x0, y0, x1, y1;
+    } areas[] = {{"resource bar", 20, 1196, 700, 1268}, {"settings button", 540, 1136, 700, 1184}};
+    for (const Area& z : areas)
+        EXPECT_LT(b.Brightness(z.x0, z.y0, z.x1, z.y1), 0.8 * a.Brightness(z.x0, z.y0, z.x1, z.y1))
+            << "the " << z.what << " is not dimmed";
+}
+
 TEST_F(DesktopTest, TheWindowPlacementIsRememberedInTheStoredSettings) {
     if (!HaveXvfb())
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the windowed build is not tested";
