@@ -97,6 +97,9 @@ bool IsPostgresTarget(std::string_view target);
 
 // Opens the database, creates or migrates its schema, and starts the store's threads.
 // Throws DbError with a message meant for the operator.
+// Copies a live SQLite database to `to` (which must not exist) as of the moment the copy
+// begins, beside a running server. Throws DbError.
+void BackupSqlite(const std::string& from, const std::string& to);
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenStore(const StoreOptions& options);

@@ -1,4 +1,5 @@
-// aquarium-server: the save server, and its operator commands (keygen, history, restore, sign).
+// aquarium-server: the save server, and its operator commands (keygen, history, restore, sign,
+// backup, migrate).
 #include "server/auth.h"
 #include "server/db.h"
 #include "server/http_server.h"
@@ -210,6 +211,18 @@ int Restore(const std::string& db, std::int64_t player, std::int64_t version, in
     }
 }
 
+int Backup(const std::string& db, const std::string& to) {
+    if (IsPostgresTarget(db))
+        return Fail(2, "backup copies SQLite files; for PostgreSQL use pg_dump (docs/operations.md)");
+    try {
+        BackupSqlite(db, to);
+    } catch (const std::exception& e) {
+        return Fail(3, e.what());
+    }
+    std::cout << "backed up " << db << " to " << to << "\n";
+    return 0;
+}
+
 int Sign(const std::string& service, const std::string& id, const std::string& keyFile, std::int64_t when) {
     std::optional<Service> s;
     for (Service c : kServices)
@@ -254,6 +267,14 @@ int main(int argc, char** argv) {
         ->envname("AQUARIUM_HISTORY")
         ->check(CLI::Range(1, 1000));
 
+    std::string backupTo;
+    auto* backup =
+        app.add_subcommand("backup", "copy a live SQLite database to a new file, beside a running server");
+    backup->add_option("--db", db, "SQLite file (as for the server)")
+        ->envname("AQUARIUM_DB")
+        ->capture_default_str();
+    backup->add_option("--to", backupTo, "the backup file to create (must not exist)")->required();
+
     std::string keysDir = "keys";
     auto* keygen = app.add_subcommand("keygen", "create the sign-in services' key pairs that are missing");
     keygen->add_option("--dir", keysDir, "folder for <service>.public and <service>.secret")
@@ -276,6 +297,7 @@ int main(int argc, char** argv) {
     }
     if (*history) return History(db, player);
     if (*restore) return Restore(db, player, version, depth);
+    if (*backup) return Backup(db, backupTo);
     if (*sign) return Sign(service, id, keyFile, when);
     if (*keygen) {
         std::string report, error;

@@ -6,8 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -389,6 +393,74 @@ private:
 
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options) {
     return std::make_unique<SqliteStore>(options);
+}
+
+void BackupSqlite(const std::string& from, const std::string& to) {
+    auto fail = [](sqlite3* db, const std::string& what) {
+        std::string msg = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        return DbError(msg);
+    };
+    if (::access(to.c_str(), F_OK) == 0) throw DbError(to + " exists; a backup never overwrites a file");
+    // Read-only and never created: a mistyped --db must not back up a new empty database.
+    sqlite3* src = nullptr;
+    if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        DbError e = fail(src, "cannot open SQLite database " + from);
+        sqlite3_close(src);
+        throw e;
+    }
+    sqlite3_busy_timeout(src, 10000);
+    // Written beside the target and renamed once synced, so a backup file is whole or absent.
+    std::string part = to + ".part";
+    sqlite3* dst = nullptr;
+    auto cleanup = [&] {
+        sqlite3_close(dst);
+        sqlite3_close(src);
+        std::remove(part.c_str());
+        std::remove((part + "-journal").c_str());
+    };
+    std::remove(part.c_str());
+    if (sqlite3_open_v2(part.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        DbError e = fail(dst, "cannot create " + part);
+        cleanup();
+        throw e;
+    }
+    sqlite3_exec(dst, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // One step copies every page under one read transaction: a snapshot of the moment it began.
+    // In WAL mode that read blocks no writer, so the server keeps saving meanwhile.
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b) {
+        DbError e = fail(dst, "backup of " + from);
+        cleanup();
+        throw e;
+    }
+    int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        DbError e("backup of " + from + ": " + sqlite3_errstr(rc));
+        cleanup();
+        throw e;
+    }
+    if (sqlite3_close(dst) != SQLITE_OK) {
+        dst = nullptr;
+        DbError e("closing " + part + " failed");
+        cleanup();
+        throw e;
+    }
+    dst = nullptr;
+    sqlite3_close(src);
+    src = nullptr;
+    if (std::rename(part.c_str(), to.c_str()) != 0) {
+        std::remove(part.c_str());
+        throw DbError("cannot rename " + part + " to " + to);
+    }
+    // The rename is durable only once the folder is synced.
+    std::string folder = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/') + 1);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool IsPostgresTarget(std::string_view t) {

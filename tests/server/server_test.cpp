@@ -1,13 +1,15 @@
 // The real aquarium-server over loopback, against a fresh SQLite file, or a fresh PostgreSQL
 // database when the harness is given a cluster.
 // Sections: fixture, login, save and load, access, request shape, history, operations,
-// concurrency and stopping.
+// concurrency and stopping, backup and schema.
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace aqt {
 namespace {
@@ -488,6 +490,92 @@ TEST_F(ServerTest, NoAcknowledgedSaveIsLostWhenTheServerIsKilled) {
         EXPECT_GE(stored, acked[p]) << "player " << p;
         EXPECT_LE(stored, acked[p] + 1) << "player " << p;
     }
+}
+
+// ---- backup and schema
+
+TEST_F(ServerTest, BackupTakenUnderLoadRestoresToAServerThatAnswersTheSameLoads) {
+    if (UsingPostgres()) GTEST_SKIP() << "backup copies SQLite files; PostgreSQL is backed up with pg_dump";
+    constexpr int kPlayers = 6;
+    std::vector<Session> sessions;
+    for (int p = 0; p < kPlayers; ++p) sessions.push_back(Login("g-backup-" + std::to_string(p)));
+    std::vector<std::atomic<long>> acked(kPlayers);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int p = 0; p < kPlayers; ++p)
+        writers.emplace_back([&, p] {
+            Client c(server->port());
+            for (long n = 1; !stop && c.Open(); ++n) {
+                // Large enough that each save spans overflow pages the copy must get whole.
+                std::string data = std::to_string(n) + ":" + std::string(20000, static_cast<char>('a' + p));
+                Response r = c.Send("POST", "/velmora/save/",
+                                    Form({{"data", data}, {"user_id", std::to_string(sessions[p].player)}}),
+                                    {{"Authorization", "Bearer " + sessions[p].token}});
+                if (r.status != 200) break;
+                acked[p] = n;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<long> before(kPlayers);
+    for (int p = 0; p < kPlayers; ++p) before[p] = acked[p];
+    std::string backupFile = dir.path() + "/backup.db", out;
+    ExitStatus b = RunServerCommand({"backup", "--db", db, "--to", backupFile}, &out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    for (auto& w : writers) w.join();
+    ASSERT_EQ(b.code, 0) << out;
+
+    // The drill: a new server on the backup alone, the live file out of reach.
+    server.reset();
+    db = backupFile;
+    Start();
+    for (int p = 0; p < kPlayers; ++p) {
+        ASSERT_GT(before[p], 0) << "player " << p << " got no save through before the backup";
+        std::string body = Load(Login("g-backup-" + std::to_string(p))).body;
+        auto colon = body.find(':');
+        ASSERT_NE(colon, std::string::npos) << "player " << p << ": " << body.substr(0, 80);
+        long stored = std::stol(body.substr(0, colon));
+        EXPECT_GE(stored, before[p]) << "player " << p;
+        EXPECT_LE(stored, acked[p] + 1) << "player " << p;
+        EXPECT_EQ(body.substr(colon + 1), std::string(20000, static_cast<char>('a' + p))) << "player " << p;
+    }
+    // The backup is a database of its own: saving to it leaves the live file as it was.
+    Session s = Login("g-backup-0");
+    ASSERT_EQ(Save(s, "after the drill").status, 200u);
+    EXPECT_EQ(Load(s).body, "after the drill");
+}
+
+TEST(ServerCommandLine, BackupRefusesWhatItCannotDoSafely) {
+    TempDir dir;
+    std::string existing = dir.path() + "/existing.db";
+    {
+        std::FILE* f = std::fopen(existing.c_str(), "w");
+        std::fputs("keep me", f);
+        std::fclose(f);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"backup", "--db", dir.path() + "/absent.db", "--to", dir.path() + "/b1.db"}, 3, "absent.db"},
+        {{"backup", "--db", "host=127.0.0.1 dbname=aquarium", "--to", dir.path() + "/b2.db"}, 2, "pg_dump"},
+        {{"backup", "--db", existing, "--to", existing}, 3, "exists"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        ExitStatus e = RunServerCommand(c.args, &out);
+        EXPECT_EQ(e.code, c.code) << c.args[2] << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    for (const char* name : {"/absent.db", "/b1.db", "/b2.db", "/b1.db.part"})
+        EXPECT_NE(::access((dir.path() + name).c_str(), F_OK), 0) << name << " was created";
+    std::FILE* f = std::fopen(existing.c_str(), "r");
+    char buf[16] = {};
+    ASSERT_TRUE(f && std::fgets(buf, sizeof buf, f));
+    std::fclose(f);
+    EXPECT_STREQ(buf, "keep me");
 }
 
 } // namespace
