@@ -100,6 +100,10 @@ bool IsPostgresTarget(std::string_view target);
 // Copies a live SQLite database to `to` (which must not exist) as of the moment the copy
 // begins, beside a running server. Throws DbError.
 void BackupSqlite(const std::string& from, const std::string& to);
+// The newest schema version each store's code knows; opening a store applies the steps up
+// to it, and refuses a database whose version is higher.
+int SqliteSchemaVersion();
+int PostgresSchemaVersion();
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenStore(const StoreOptions& options);

@@ -223,6 +223,20 @@ int Backup(const std::string& db, const std::string& to) {
     return 0;
 }
 
+int Migrate(const std::string& db) {
+    // Opening the store applies the pending steps (under the advisory lock on PostgreSQL, so
+    // instances starting meanwhile wait) and refuses a schema newer than this build knows.
+    try {
+        auto store = OpenStore(StoreOptions{db, 1});
+        store->Stop();
+    } catch (const std::exception& e) {
+        return Fail(3, e.what());
+    }
+    std::cout << "schema at version "
+              << (IsPostgresTarget(db) ? PostgresSchemaVersion() : SqliteSchemaVersion()) << "\n";
+    return 0;
+}
+
 int Sign(const std::string& service, const std::string& id, const std::string& keyFile, std::int64_t when) {
     std::optional<Service> s;
     for (Service c : kServices)
@@ -275,6 +289,11 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     backup->add_option("--to", backupTo, "the backup file to create (must not exist)")->required();
 
+    auto* migrate = app.add_subcommand("migrate", "bring the database's schema to this build's version");
+    migrate->add_option("--db", db, "database (as for the server)")
+        ->envname("AQUARIUM_DB")
+        ->capture_default_str();
+
     std::string keysDir = "keys";
     auto* keygen = app.add_subcommand("keygen", "create the sign-in services' key pairs that are missing");
     keygen->add_option("--dir", keysDir, "folder for <service>.public and <service>.secret")
@@ -297,6 +316,7 @@ int main(int argc, char** argv) {
     }
     if (*history) return History(db, player);
     if (*restore) return Restore(db, player, version, depth);
+    if (*migrate) return Migrate(db);
     if (*backup) return Backup(db, backupTo);
     if (*sign) return Sign(service, id, keyFile, when);
     if (*keygen) {

@@ -276,6 +276,10 @@ private:
 
 } // namespace
 
+int PostgresSchemaVersion() {
+    return kSchemaVersion;
+}
+
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options) {
     return std::make_unique<PgStore>(options);
 }

@@ -395,6 +395,10 @@ std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options) {
     return std::make_unique<SqliteStore>(options);
 }
 
+int SqliteSchemaVersion() {
+    return kSchemaVersion;
+}
+
 void BackupSqlite(const std::string& from, const std::string& to) {
     auto fail = [](sqlite3* db, const std::string& what) {
         std::string msg = what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");

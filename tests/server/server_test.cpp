@@ -5,6 +5,7 @@
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstdio>
@@ -576,6 +577,50 @@ TEST(ServerCommandLine, BackupRefusesWhatItCannotDoSafely) {
     ASSERT_TRUE(f && std::fgets(buf, sizeof buf, f));
     std::fclose(f);
     EXPECT_STREQ(buf, "keep me");
+}
+
+TEST(ServerCommandLine, MigrateBringsTheSchemaUpAndANewerOneIsRefused) {
+    TempDir dir;
+    std::string db = dir.path() + "/store.db", out;
+    auto version = [&] {
+        sqlite3* c = nullptr;
+        int v = -1;
+        if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(c, "PRAGMA user_version", -1, &st, nullptr);
+            if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(c);
+        return v;
+    };
+    ExitStatus m = RunServerCommand({"migrate", "--db", db}, &out);
+    ASSERT_EQ(m.code, 0) << out;
+    EXPECT_NE(out.find("schema at version 1"), std::string::npos) << out;
+    EXPECT_EQ(version(), 1);
+    // Pending steps are applied once: a second run finds nothing to do and keeps the data.
+    {
+        ServerProcess s(dir.path(), {"--db", db, "--keys-dir", TestKeys().dir});
+        ASSERT_TRUE(s.ok()) << s.Log();
+    }
+    ASSERT_EQ(RunServerCommand({"migrate", "--db", db}, &out).code, 0) << out;
+
+    // A database a later build migrated: neither migrate nor the server may touch it.
+    {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(c, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(c);
+    }
+    m = RunServerCommand({"migrate", "--db", db}, &out);
+    EXPECT_EQ(m.code, 3) << out;
+    EXPECT_NE(out.find("schema version 99 is newer than this server understands (1)"), std::string::npos)
+        << out;
+    ServerProcess s(dir.path(), {"--db", db, "--keys-dir", TestKeys().dir});
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.Wait().code, 3);
+    EXPECT_NE(s.Log().find("newer than this server understands"), std::string::npos) << s.Log();
+    EXPECT_EQ(version(), 99);
 }
 
 } // namespace
