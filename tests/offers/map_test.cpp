@@ -197,7 +197,7 @@ TEST_F(MapTest, PricesDecideWhatALockedEntryShowsAndWhetherItIsLocked) {
         const char* price;
     };
     const Case cases[] = {
-        {0, 0, true, ""}, {0, 50, false, "Gems50"}, {-5, 50, false, "Gems50"}, {30, 50, false, "$30"}};
+        {0, 0, true, ""}, {0, 50, false, "Gems 50"}, {-5, 50, false, "Gems 50"}, {30, 50, false, "$30"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.price);
         SceneObject* o = CreateWidget("Entry", Find("Popups"));
