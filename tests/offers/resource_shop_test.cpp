@@ -101,6 +101,33 @@ TEST_F(ResourceShopTest, TheMessageTitleIsTheResourceWordInCapitalsInEveryLangua
     EXPECT_EQ(PopupTitle(), "ДЕНЬГИ");
 }
 
+TEST_F(ResourceShopTest, OfferTilesAndTabsReadAsOffersInEveryLanguage) {
+    struct Case {
+        Language language;
+        const char* gems;    // a diamond tile's headline
+        const char* food;    // a free food tile's headline
+        const char* freeTab; // the free tab's caption
+    } cases[] = {
+        {Language::English, "Gems 10", "Food 60", "Free"},
+        {Language::Russian, "Алмазы 10", "Корм 60", "Бесплатно"},
+        {Language::French, "Gemmes 10", "Nourriture 60", "Gratuit"},
+        {Language::Spanish, "Gemas 10", "Comida 60", "Gratis"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gems);
+        Localization::SetLanguage(c.language);
+        engine.Step(kFrame); // the interface takes the language's words
+        ASSERT_TRUE(Press("ButtonGemsShop"));
+        EXPECT_EQ(TextOf("Text (Result)", Find("Gems10", PopupTr())), c.gems);
+        EXPECT_EQ(TextOf("Text (Result)", Find("FreeFood1", PopupTr())), c.food);
+        EXPECT_EQ(TextOf("Text", Find("FreeShopDisabled", PopupTr())), c.freeTab);
+        im->CloseAllWin(true);
+        DestroyImmediate(Popup());
+    }
+    Localization::SetLanguage(Language::English);
+}
+
 TEST_F(ResourceShopTest, AWatchedVideoGrantsTheAmountFixedWhenItWasAskedFor) {
     Open();
     Income(10, 0.5f);
