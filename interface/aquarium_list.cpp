@@ -117,6 +117,13 @@ void InterfaceManager::ListAqua(bool open) {
             });
     }
     ShowInOrder(pairs);
+    if (SceneObject* list = fishListGO.get()) {
+        const char* key = !listAqFish && !listAqObject ? "ListEmptyFilter"
+                          : listAqFish                 ? "ListEmptyFish"
+                                                       : "ListEmptyObjects";
+        SetText(list->transform(), "Text (Empty)", pairs.empty() ? Localization::GetText(key) : "");
+        Show(list->transform(), "Text (Empty)", pairs.empty());
+    }
 }
 
 void InterfaceManager::ListAquaOpen(int aquaid) {

@@ -2,6 +2,7 @@
 
 #include "economy/game_manager.h"
 #include "interface/input_manager.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/input.h"
@@ -66,6 +67,9 @@ void InterfaceManager::Update() {
 void InterfaceManager::Back() {
     // The payment sheet is drawn over everything: back cancels the purchase, as on a phone.
     if (Engine::current().store().Cancel()) return;
+    // So is a rewarded video: back skips it (as its own skip button does) and closes nothing
+    // behind it.
+    if (Engine::current().ads().Skip()) return;
     if (backHandler && backHandler()) return;
     // What is drawn on top goes first: an error notice over a popup, a popup over the rest.
     if (CloseTopmostWindow()) return;

@@ -349,6 +349,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     memberContent->AddComponent<LayoutGroup>();
     im.scrollList->content = memberContent->GetComponent<RectTransform>();
     im.fishListTr = &memberContent->transform();
+    // Said where the group tiles would be when the filters leave nothing to show.
+    Label("Text (Empty)", lt, {0.f, 250.f}, {560.f, 120.f}, 26)->raycastTarget = false;
     im.fishIconPref = ListTileTemplate();
     auto scrollBy = [self](bool members, float step) {
         return [self, members, step] {
@@ -409,7 +411,8 @@ SceneObject* BuildInterfaceWidgets(InterfaceManager& im, Transform* parent) {
     im.errorPref = NotificationTemplate("NotifError", true);
 
     im.moneyName = "$";
-    im.wordKeys = {"", "Foodword", "Gemsword", "Upgrade"};
+    // The words carry their own space: they stand right before a number ("Gems 10").
+    im.wordKeys = {"", "FoodLabel", "GemsLabel", "Upgrade"};
     im.maxFishSprite = MakeSprite("icon/fish"); // the capacity dialogs' picture: a fish's place
     const Color red{0.9f, 0.25f, 0.2f, 1.f}, yellow{0.95f, 0.8f, 0.2f, 1.f}, green{0.3f, 0.85f, 0.3f, 1.f};
     im.colBar1 = ColorGradient({{red, 0.f}, {yellow, 0.5f}, {green, 1.f}});

@@ -65,6 +65,11 @@ void LocationBuy::TextUpdate() {
                                : Format("{0}{1}", almazeWord, priceAlmaze);
     }
     SetText(t, "Text (Price)", price);
+    Show(t, "Price", !price.empty());
+    if (Image* icon = ChildComponent<Image>(t, "Icon (Price)")) {
+        const char* coin = priceMoney > 0 ? "icon/money" : "icon/diamond";
+        if (!icon->sprite || icon->sprite->name != coin) icon->sprite = MakeSprite(coin);
+    }
 }
 
 void LocationBuy::ClickMe() {

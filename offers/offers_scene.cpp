@@ -205,7 +205,15 @@ void MapEntryWidget(Transform& panel, const MapEntry& e, Vector2 at, Vector2 siz
         Label("Text (Name)", t, {spot * 0.5f + 20.f, size.y * 0.12f}, {size.x - spot - 60.f, 48.f}, 32);
     name->text = e.caption;
     if (!e.captionKey.empty()) Localized(name, e.captionKey, e.captionSuffix);
-    Label("Text (Price)", t, {spot * 0.5f + 20.f, -size.y * 0.25f}, {size.x - spot - 60.f, 36.f}, 26);
+    // The price on a tag with the coin (or diamond) in front, as the shop's price tags read;
+    // hidden with the price once the location is open.
+    const Vector2 priceAt{spot * 0.5f + 20.f, -size.y * 0.25f};
+    SceneObject* tag = Widget("Price", t, priceAt, {236.f, 46.f});
+    Skin(tag, "ui/button-green")->raycastTarget = false;
+    Skin(Widget("Icon (Price)", tag->transform(), {-118.f + 28.f, 0.f}, {34.f, 34.f}), "icon/money")
+        ->raycastTarget = false;
+    Label("Text (Price)", t, priceAt + Vector2{12.f, 0.f}, {size.x - spot - 60.f, 36.f}, 26)->raycastTarget =
+        false;
     LocationBuy* l = o->AddComponent<LocationBuy>();
     l->locN = e.locN;
     l->priceMoney = e.priceMoney;

@@ -47,6 +47,23 @@ void TutorialManager::Start() {
 }
 
 void TutorialManager::Update() {
+    // A refused purchase (not enough money) still moves on to the steps of the fish it would
+    // have bought, whose selection never opened: the shop step comes back, saying why, with the
+    // shop and its refusal closed (the dark area would cover them), so the player can buy once
+    // they can afford it.
+    if ((current_ == &TutorialManager::HungryClick || current_ == &TutorialManager::HangryClick) &&
+        !BoughtFish()) {
+        if (HighlightOverlay* o = overlay.get()) {
+            // Without the dark area's action: that would lead on to the feeding step.
+            o->Dismiss(false);
+            o->defaultOptions.dismissOnClick = false;
+            o->defaultOptions.dismissAction = nullptr;
+        }
+        EndButtonStep();
+        if (InterfaceManager* im = InterfaceManager::_single.get()) im->CloseAllWin(true);
+        ShowShop();
+        if (HighlightOverlay* o = overlay.get()) o->ShowText(Localization::GetText(notEnoughText));
+    }
     if (step == 1 && FedAt(0)) {
         step = 2;
         ShowShop();
@@ -78,6 +95,11 @@ void TutorialManager::UpdateFedCue() {
     if (!a) return;
     const int fed = a->hunger < 0 ? a->hungerStart : a->hungerStart - a->hunger;
     cue->text = Format(Localization::GetText(fedText), fed, a->hungerStart);
+}
+
+bool TutorialManager::BoughtFish() const {
+    GameManager* gm = GameManager::_single.get();
+    return gm && gm->aquas.size() > (step <= 0 ? 0u : 1u);
 }
 
 bool TutorialManager::FedAt(size_t index) {

@@ -31,6 +31,7 @@ public:
     std::string grassResText = "TutGrass";
     std::string buyGrassText = "TutBuyGrass";
     std::string backText = "TutBack";
+    std::string notEnoughText = "TutNotEnough"; // the shop step again, after a refused purchase
     Ref<RectTransform> buttonShopUI, buyFishUI, hungryUI, eatUI, mirrageUI, grassResUI, backResUI,
         openBuyGrassUI;
     Ref<Button> buttonShop, buttonEat, buttonMirrage, buttonBack, buttonShopOpenGrass;
@@ -104,6 +105,8 @@ private:
     // The first item's buy button in a shop container.
     Button* FirstBuyButton(const Ref<Transform>& content, const char* which) const;
     static bool FedAt(size_t index);
+    // The fish of this pass (the first, then the second) is in the tank.
+    bool BoughtFish() const;
     void UpdateFedCue();
 
     Handler current_ = nullptr; // the handler of the step showing; null in the waits

@@ -137,6 +137,38 @@ TEST_F(ListTest, FiltersHideFishOrOtherObjects) {
     EXPECT_TRUE(im->fishListGO->activeSelf());
 }
 
+TEST_F(ListTest, AListWithNothingToShowSaysWhy) {
+    struct Case {
+        bool fish, objects; // the filters
+        const char* line;   // "" when the line is hidden
+    } cases[] = {
+        {true, true, ""},
+        {true, false, "No fish yet — buy one in the shop"},
+        {false, true, ""},
+        {false, false, "Tick Fish or Plants & decor to see them"},
+    };
+    Live(PlantTemplate("Fern", 9)); // a plant, no fish
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fish) + std::to_string(c.objects));
+        im->listAqFish = c.fish;
+        im->listAqObject = c.objects;
+        im->ListAqua(true);
+        Settle();
+        Transform* line = FindDeep(im->fishListGO->transform(), "Text (Empty)");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->gameObject().activeSelf(), *c.line != '\0');
+        if (*c.line) {
+            EXPECT_EQ(line->gameObject().GetComponent<Text>()->text, c.line);
+        }
+    }
+    Localization::SetLanguage(Language::Russian);
+    im->listAqFish = true;
+    im->listAqObject = false;
+    im->ListAqua(true);
+    EXPECT_EQ(TextOf("Text (Empty)"), "Рыбок пока нет — купите рыбку в магазине");
+    Localization::SetLanguage(Language::English);
+}
+
 TEST_F(ListTest, ScrollButtonsMoveTheRowsWithinTheViewLimits) {
     im->ListAqua(true);
     ASSERT_TRUE(Press("ButtonGroupsRight"));

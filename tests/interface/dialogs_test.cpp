@@ -42,7 +42,7 @@ TEST_F(DialogTest, FiveDiamondsBuyFiveMoreFishPlaces) {
     EXPECT_EQ(TextOf("Title", PopupTr()), "Room for fish");
     EXPECT_EQ(TextOf("Text", PopupTr()), "Buy room for more fish?");
     EXPECT_EQ(Picture(), "icon/fish");
-    EXPECT_EQ(TextOf("Text", Find("ButtonBuy", PopupTr())), "Gems5");
+    EXPECT_EQ(TextOf("Text", Find("ButtonBuy", PopupTr())), "Gems 5");
     EXPECT_EQ(TextOf("Text", Find("ButtonOk", PopupTr())), "Cancel");
     ASSERT_TRUE(Press("ButtonBuy", PopupTr()));
     EXPECT_EQ(gm->maxFish, 35);
@@ -219,7 +219,7 @@ TEST_F(DialogTest, TheLocationDialogOffersOnlyThePricesItHas) {
     EXPECT_EQ(TextOf("Text", PopupTr()), "Unlock the location Reef?");
     EXPECT_FALSE(Get<Button>("ButtonBuyMoney", PopupTr())->interactable);
     EXPECT_EQ(TextOf("Text", Find("ButtonBuyMoney", PopupTr())), "");
-    EXPECT_EQ(TextOf("Text", Find("ButtonBuyAlmaze", PopupTr())), "Gems30");
+    EXPECT_EQ(TextOf("Text", Find("ButtonBuyAlmaze", PopupTr())), "Gems 30");
     EXPECT_FALSE(Press("ButtonBuyMoney", PopupTr()));
     ASSERT_TRUE(Press("ButtonBuyAlmaze", PopupTr()));
     EXPECT_EQ(buy->buyAlmazeCalls, 1);

@@ -79,7 +79,7 @@ TEST_F(SelectionTest, TheSelectedBlockNamesTheObjectWithItsLevelAndIncome) {
     Select(f);
     EXPECT_EQ(TextOf("Text (Name)", Selected()), "Guppy");
     EXPECT_EQ(TextOf("Text (Lvl)", Selected()), "3 level");
-    EXPECT_EQ(TextOf("Text (Income)", Selected()), "Food+2/s  $+3/s");
+    EXPECT_EQ(TextOf("Text (Income)", Selected()), "Food +2/s  $+3/s");
     f->addMoneyPrem = 0.25f;
     im->TextUpdate();
     EXPECT_EQ(TextOf("Text (Income)", Selected()), "$+25%");

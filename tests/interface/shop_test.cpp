@@ -56,13 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PriceCase{"money", 100, 0.1f, 0, 0.f, {"$100   ", "$110   ", "$121   "}, 210, 0},
         PriceCase{
-            "diamonds, 22.5 truncated", 0, 0.f, 10, 0.5f, {"Gems10   ", "Gems15   ", "Gems22   "}, 0, 25},
+            "diamonds, 22.5 truncated", 0, 0.f, 10, 0.5f, {"Gems 10   ", "Gems 15   ", "Gems 22   "}, 0, 25},
         PriceCase{"both",
                   100,
                   0.1f,
                   10,
                   0.5f,
-                  {"$100   Gems10   ", "$110   Gems15   ", "$121   Gems22   "},
+                  {"$100   Gems 10   ", "$110   Gems 15   ", "$121   Gems 22   "},
                   210,
                   25},
         PriceCase{"free", 0, 0.1f, 0, 0.5f, {"", "", ""}, 0, 0}),
@@ -164,16 +164,16 @@ TEST_P(IncomeTable, AnItemShowsItsIncomeAndForFishTheIncomeAfterOneMerge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shop, IncomeTable,
-    ::testing::Values(IncomeCase{"fish upgrade 1.5 x 6", true, 0, 3, 0.f, 0.f, 1.5f,
-                                 "$+3  \n\nUpgrade: $+9  "},
-                      IncomeCase{"food before money", true, 2, 3, 0.f, 0.f, 1.5f,
-                                 "Food+2  $+3  \n\nUpgrade: Food+6  $+9  "},
-                      IncomeCase{"a bonus replaces the plain income", true, 2, 3, 0.f, 0.1f, 1.5f,
-                                 "$+10%  \n\nUpgrade: $+30%  "},
-                      IncomeCase{"plants have no upgrade line", false, 2, 3, 0.f, 0.f, 1.5f, "Food+2  $+3  "},
-                      IncomeCase{"plant bonus", false, 0, 0, 0.25f, 0.f, 1.5f, "Food+25%  "},
-                      IncomeCase{"an upgraded income past the range shows the maximum", true, 0, 1500000000,
-                                 0.f, 0.f, 1.5f, "$+1500000000  \n\nUpgrade: $+2147483647  "}),
+    ::testing::Values(
+        IncomeCase{"fish upgrade 1.5 x 6", true, 0, 3, 0.f, 0.f, 1.5f, "$+3  \n\nUpgrade: $+9  "},
+        IncomeCase{"food before money", true, 2, 3, 0.f, 0.f, 1.5f,
+                   "Food +2  $+3  \n\nUpgrade: Food +6  $+9  "},
+        IncomeCase{"a bonus replaces the plain income", true, 2, 3, 0.f, 0.1f, 1.5f,
+                   "$+10%  \n\nUpgrade: $+30%  "},
+        IncomeCase{"plants have no upgrade line", false, 2, 3, 0.f, 0.f, 1.5f, "Food +2  $+3  "},
+        IncomeCase{"plant bonus", false, 0, 0, 0.25f, 0.f, 1.5f, "Food +25%  "},
+        IncomeCase{"an upgraded income past the range shows the maximum", true, 0, 1500000000, 0.f, 0.f, 1.5f,
+                   "$+1500000000  \n\nUpgrade: $+2147483647  "}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(InterfaceTest, ASoonItemIsDisabledWithTheGrayGradientWhateverTheCapacity) {
@@ -337,8 +337,8 @@ TEST_P(ShortfallTable, AShortfallChargesNothingAndOffersTheMatchingShopTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shop, ShortfallTable,
-                         ::testing::Values(ShortCase{"money", 60, 0, "$ free", "FreeShopDisabled"},
-                                           ShortCase{"diamonds", 10, 6, "Gems", "GemsShopDisabled"}),
+                         ::testing::Values(ShortCase{"money", 60, 0, "$ Free", "FreeShopDisabled"},
+                                           ShortCase{"diamonds", 10, 6, "Gems ", "GemsShopDisabled"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(InterfaceTest, APurchaseThatFindsNoGroundIsRefundedAndReportedAsAnError) {
@@ -350,7 +350,7 @@ TEST_F(InterfaceTest, APurchaseThatFindsNoGroundIsRefundedAndReportedAsAnError) 
     EXPECT_EQ(GameManager::money, 150);
     EXPECT_EQ(GameManager::almaze, 10);
     EXPECT_EQ(Item(fern)->clicks, 0);
-    EXPECT_EQ(PriceOf(fern), "$100   Gems3   ");
+    EXPECT_EQ(PriceOf(fern), "$100   Gems 3   ");
     EXPECT_FALSE(im->selectNow);
     ASSERT_EQ(im->notification->launched.size(), 1u);
     const LaunchedNotification& n = im->notification->launched.back();

@@ -195,15 +195,20 @@ TEST_F(MapTest, PricesDecideWhatALockedEntryShowsAndWhetherItIsLocked) {
         int money, almaze;
         bool open;
         const char* price;
+        const char* coin; // the price tag's picture; "" when the tag is hidden
     };
-    const Case cases[] = {
-        {0, 0, true, ""}, {0, 50, false, "Gems50"}, {-5, 50, false, "Gems50"}, {30, 50, false, "$30"}};
+    const Case cases[] = {{0, 0, true, "", ""},
+                          {0, 50, false, "Gems 50", "icon/diamond"},
+                          {-5, 50, false, "Gems 50", "icon/diamond"},
+                          {30, 50, false, "$30", "icon/money"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.price);
         SceneObject* o = CreateWidget("Entry", Find("Popups"));
         o->SetActive(false); // configured before it wakes, as a scene sets it
         CreateWidget("Icon", &o->transform());
         CreateWidget("Text (Price)", &o->transform())->AddComponent<Text>();
+        SceneObject* tag = CreateWidget("Price", &o->transform());
+        Image* coin = CreateWidget("Icon (Price)", &tag->transform())->AddComponent<Image>();
         LocationBuy* e = o->AddComponent<LocationBuy>();
         e->locN = 2;
         e->priceMoney = c.money;
@@ -211,6 +216,11 @@ TEST_F(MapTest, PricesDecideWhatALockedEntryShowsAndWhetherItIsLocked) {
         o->SetActive(true);
         EXPECT_EQ(e->open, c.open);
         EXPECT_EQ(Price(e), c.price);
+        EXPECT_EQ(tag->activeSelf(), *c.coin != '\0');
+        if (*c.coin) {
+            ASSERT_TRUE(coin->sprite);
+            EXPECT_EQ(coin->sprite->name, c.coin);
+        }
         EXPECT_FALSE(Marked(e));
         DestroyImmediate(o);
     }

@@ -74,9 +74,9 @@ TEST_F(ResourceShopTest, ImmediateGrantsAddAndConfirmWithOneMessage) {
         {"kof of money, truncated", [](BuyResourse& b) { b.AddMoneyKof(0.5f); }, &GameManager::money, 1001,
          1501, "MONEY", "You received $<color=yellow>500</color>"},
         {"kof of food", [](BuyResourse& b) { b.AddFoodKof(0.25f); }, &GameManager::food, 30, 37, "FOOD",
-         "You received Food<color=yellow>7</color>"},
+         "You received Food <color=yellow>7</color>"},
         {"diamonds", [](BuyResourse& b) { b.AddAlmaze(15); }, &GameManager::almaze, 1, 16, "DIAMOND",
-         "You received Gems<color=yellow>15</color>"},
+         "You received Gems <color=yellow>15</color>"},
         {"a negative amount is applied as given", [](BuyResourse& b) { b.AddMoney(-40); },
          &GameManager::money, 100, 60, "MONEY", "You received $<color=yellow>-40</color>"},
     };
@@ -99,6 +99,33 @@ TEST_F(ResourceShopTest, TheMessageTitleIsTheResourceWordInCapitalsInEveryLangua
     Localization::SetLanguage(Language::Russian);
     shop->MessBuyMoney(3);
     EXPECT_EQ(PopupTitle(), "ДЕНЬГИ");
+}
+
+TEST_F(ResourceShopTest, OfferTilesAndTabsReadAsOffersInEveryLanguage) {
+    struct Case {
+        Language language;
+        const char* gems;    // a diamond tile's headline
+        const char* food;    // a free food tile's headline
+        const char* freeTab; // the free tab's caption
+    } cases[] = {
+        {Language::English, "Gems 10", "Food 60", "Free"},
+        {Language::Russian, "Алмазы 10", "Корм 60", "Бесплатно"},
+        {Language::French, "Gemmes 10", "Nourriture 60", "Gratuit"},
+        {Language::Spanish, "Gemas 10", "Comida 60", "Gratis"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gems);
+        Localization::SetLanguage(c.language);
+        engine.Step(kFrame); // the interface takes the language's words
+        ASSERT_TRUE(Press("ButtonGemsShop"));
+        EXPECT_EQ(TextOf("Text (Result)", Find("Gems10", PopupTr())), c.gems);
+        EXPECT_EQ(TextOf("Text (Result)", Find("FreeFood1", PopupTr())), c.food);
+        EXPECT_EQ(TextOf("Text", Find("FreeShopDisabled", PopupTr())), c.freeTab);
+        im->CloseAllWin(true);
+        DestroyImmediate(Popup());
+    }
+    Localization::SetLanguage(Language::English);
 }
 
 TEST_F(ResourceShopTest, AWatchedVideoGrantsTheAmountFixedWhenItWasAskedFor) {
@@ -172,6 +199,23 @@ TEST_F(ResourceShopTest, AVideoCoversTheScreenWithItsCountdownUntilSkipped) {
     EXPECT_TRUE(Log::Contains("Ad skipped -> no reward for you"));
 }
 
+TEST_F(ResourceShopTest, BackDuringAVideoSkipsItAndClosesNothingBehind) {
+    Open(GameSetup().Money(10));
+    ASSERT_TRUE(Press("ButtonFreeShop"));
+    ASSERT_TRUE(Press("FreeMoney1", PopupTr()));
+    engine.Step(kFrame);
+    ASSERT_TRUE(engine.ads().showing());
+    im->Back();
+    engine.Step(kFrame);
+    EXPECT_NE(Find("AlmazeShop(Clone)"), nullptr) << "the shop behind the video stays";
+    Answer();
+    EXPECT_EQ(GameManager::money, 10) << "skipped, so not paid";
+    EXPECT_NE(Find("AlmazeShop(Clone)"), nullptr);
+    im->Back();
+    engine.Step(kFrame);
+    EXPECT_EQ(Find("AlmazeShop(Clone)"), nullptr) << "with no video, back closes the shop";
+}
+
 TEST_F(ResourceShopTest, FreeTilesOfferMinutesOfTheIncomePlusOne) {
     struct Case {
         R resource;
@@ -182,7 +226,7 @@ TEST_F(ResourceShopTest, FreeTilesOfferMinutesOfTheIncomePlusOne) {
     const Case cases[] = {
         {R::Money, 2.5f, "$1650", "<color=black>321 + </color>2m 30s"}, // 2.5 x (1 x 11 x 60)
         {R::Money, 3.f, "$1980", "<color=black>321 + </color>3m "},
-        {R::Food, 1.f, "Food60", "<color=black>45 + </color>1m "}, // no food income: the plus one alone
+        {R::Food, 1.f, "Food 60", "<color=black>45 + </color>1m "}, // no food income: the plus one alone
     };
     Open(GameSetup().Money(321).Food(45));
     Income(10, 0.f);
@@ -210,7 +254,7 @@ TEST_F(ResourceShopTest, PaidTilesShowTruncatedKofAndDiamondTilesNeedNoVideo) {
     EXPECT_EQ(GameManager::money, 3500) << "but grants trunc(current x kof)";
     for (bool free : {false, true}) {
         ItemGem* gems = Tile(R::Almaze, free, 10.9f);
-        EXPECT_EQ(gems->resultTmp->text, "Gems10");
+        EXPECT_EQ(gems->resultTmp->text, "Gems 10");
         const int before = GameManager::almaze;
         gems->Click();
         EXPECT_EQ(GameManager::almaze, before + 10);
@@ -253,7 +297,7 @@ TEST_F(ResourceShopTest, ADiamondPackIsDeliveredOnlyWhenTheStorePurchaseGoesThro
         const char* text;
     };
     const Case cases[] = {
-        {PurchaseOutcome::Purchased, 50, "DIAMOND", "You received Gems<color=yellow>50</color>"},
+        {PurchaseOutcome::Purchased, 50, "DIAMOND", "You received Gems <color=yellow>50</color>"},
         {PurchaseOutcome::Cancelled, 0, "Purchase cancelled",
          "You cancelled the payment. Nothing was charged."},
         {PurchaseOutcome::Failed, 0, "Purchase failed",

@@ -337,13 +337,35 @@ TEST_F(TutorialTest, ABackPressAtAnyStepLeavesAWayOn) {
     }
 }
 
-TEST_F(TutorialTest, ARefusedPurchaseStillAdvancesTheStep) {
+// The step after the purchase needs the bought fish's selection; without the fish the shop
+// step comes back, and buying once affordable leads on, in both passes.
+TEST_F(TutorialTest, ARefusedPurchaseStillAdvancesTheStepAndTheShopStepComesBack) {
     GameRun run(dir);
-    GameManager::money = 0;
-    run.Press(run.ButtonAt("ButtonShop"));
-    run.Press(run.FirstBuyButton("ContentFish"));
-    EXPECT_TRUE(GameManager::_single->aquas.empty());
-    EXPECT_EQ(run.Hint(), Localization::GetText("TutHunger"));
+    struct Pass {
+        const char* nextHint;
+        size_t fish;
+    } passes[] = {{"TutHunger", 1}, {"TutEat2", 2}};
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.nextHint);
+        const int money = GameManager::money;
+        GameManager::money = 0;
+        run.Press(run.ButtonAt("ButtonShop"));
+        Button* buy = run.FirstBuyButton("ContentFish");
+        buy->Press();
+        EXPECT_EQ(GameManager::_single->aquas.size(), p.fish - 1);
+        EXPECT_EQ(run.Hint(), Localization::GetText(p.nextHint)) << "the step advanced";
+        run.engine->Step(0.3f);
+        EXPECT_TRUE(run.Spotlights("ButtonShop"));
+        EXPECT_EQ(run.Hint(), Localization::GetText("TutNotEnough"));
+        GameManager::money = money;
+        run.Press(run.ButtonAt("ButtonShop"));
+        run.Press(run.FirstBuyButton("ContentFish"));
+        ASSERT_EQ(GameManager::_single->aquas.size(), p.fish);
+        EXPECT_EQ(run.Hint(), Localization::GetText(p.nextHint));
+        if (p.fish == 1) run.TapDarkArea();
+        run.Feed(run.Aqua(p.fish - 1), true);
+    }
+    EXPECT_EQ(run.tutorial->step, 4);
 }
 
 } // namespace
