@@ -110,8 +110,11 @@ protected:
     // Under the sanitizers the window's system libraries (the session bus client, the software
     // renderer's compiled shaders) keep allocations to exit that are not ours; address and
     // behaviour errors still abort the run.
+    // The display search starts at a number of this shell's own, so tests started together do
+    // not race for the same free display.
     Outcome Windowed(const std::string& script) {
-        return Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
+        return Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -n $((100 + $$ % "
+                     "20000)) -a -s '-screen 0 "
                      "1280x1024x24' " +
                      std::string(AQ_GAME_BINARY) + " --data-dir '" + (dir_ / "data").string() +
                      "' --script '" + script + "'");
@@ -271,10 +274,11 @@ bool Ok(const std::string& answer) {
 class PortGame {
 public:
     explicit PortGame(const fs::path& dataDir) {
-        const std::string cmd =
-            "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 "
-            "1280x1024x24' " +
-            std::string(AQ_GAME_BINARY) + " --data-dir '" + dataDir.string() + "' --automation-port 0 2>&1";
+        const std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -n "
+                                "$((100 + $$ % 20000)) -a -s '-screen 0 "
+                                "1280x1024x24' " +
+                                std::string(AQ_GAME_BINARY) + " --data-dir '" + dataDir.string() +
+                                "' --automation-port 0 2>&1";
         game_ = popen(cmd.c_str(), "r");
         if (!game_) return;
         int port = 0;

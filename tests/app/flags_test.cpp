@@ -54,8 +54,10 @@ const std::vector<std::string> kCommands = {
     "store",    "text Text (AddMoneyKof)", "state",  "quit"};
 
 // Under the sanitizers the window's system libraries keep allocations to exit that are not ours.
-const std::string kXvfb =
-    "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' ";
+// The display search starts at a number of this shell's own: runs started together would
+// otherwise all pick the first free one and all but one fail to start their server.
+const std::string kXvfb = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" timeout 120 xvfb-run -n $((100 + "
+                          "$$ % 20000)) -a -s '-screen 0 1280x1024x24' ";
 
 Outcome Window(const std::string& args, bool driven) {
     if (!driven) return Shell(kXvfb + AQ_AQUARIUM_BIN + " --stats " + args);
