@@ -129,6 +129,7 @@ for turn in range(300):
 if not tutorial().get("finished"):
     proc.kill()
     sys.exit("the tutorial did not finish")
+do("wait 0.6")  # the last hint's fade-out
 shot("tutorial-done", "Tutorial complete", "The banner that ends the tutorial.")
 do("wait 5")
 shot("game", "Game", "The first aquarium after the tutorial: resources on top, list and shop below.")
