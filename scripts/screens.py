@@ -29,13 +29,24 @@ io = conn.makefile("rw")
 shots = []
 
 
+def fail(message):
+    # Quitting through the port ends the game and its X server with it; killing xvfb-run would
+    # leave both behind.
+    try:
+        io.write("quit\n")
+        io.flush()
+        proc.wait(timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        proc.kill()
+    sys.exit(message)
+
+
 def do(cmd):
     io.write(cmd + "\n")
     io.flush()
     answer = json.loads(io.readline())
     if not answer.get("ok"):
-        proc.kill()
-        sys.exit(f"'{cmd}' failed: {answer.get('error')}")
+        fail(f"'{cmd}' failed: {answer.get('error')}")
     return answer
 
 
@@ -127,8 +138,7 @@ for turn in range(300):
     else:
         do("wait 0.3")
 if not tutorial().get("finished"):
-    proc.kill()
-    sys.exit("the tutorial did not finish")
+    fail("the tutorial did not finish")
 do("wait 0.6")  # the last hint's fade-out
 shot("tutorial-done", "Tutorial complete", "The banner that ends the tutorial.")
 do("wait 5")
