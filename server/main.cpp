@@ -30,6 +30,8 @@ struct ServeFlags {
     double loginRate = 5, loginBurst = 20;
     int idleTimeout = 75;
     std::string portFile;
+    std::size_t queueLimit = 1024;
+    double dbTimeout = 5;
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -83,6 +85,16 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
     app.add_option("--idle-timeout", f.idleTimeout, "seconds before an idle keep-alive connection is closed")
         ->envname("AQUARIUM_IDLE_TIMEOUT")
         ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    app.add_option("--queue-limit", f.queueLimit,
+                   "database jobs waiting or running, per queue, before requests get 503")
+        ->envname("AQUARIUM_QUEUE_LIMIT")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20))
+        ->capture_default_str();
+    app.add_option("--db-timeout", f.dbTimeout,
+                   "seconds a database lock wait, statement or connect may take before 503")
+        ->envname("AQUARIUM_DB_TIMEOUT")
+        ->check(CLI::Range(0.01, 3600.0))
         ->capture_default_str();
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
@@ -144,7 +156,10 @@ int Serve(const ServeFlags& f) {
         // More readers than two only contend for the SQLite file; PostgreSQL connections each
         // wait a round trip, so more of them keep the server busy.
         int dbThreads = f.dbThreads ? f.dbThreads : IsPostgresTarget(f.db) ? 8 : 2;
-        store = OpenStore(StoreOptions{f.db, dbThreads});
+        StoreOptions options{f.db, dbThreads};
+        options.queueLimit = f.queueLimit;
+        options.timeoutMs = static_cast<int>(f.dbTimeout * 1000);
+        store = OpenStore(options);
     } catch (const std::exception& e) {
         return Fail(3, e.what());
     }

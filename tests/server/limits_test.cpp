@@ -1,0 +1,141 @@
+// The server at its limits, over loopback: a database too slow to keep up, a stream of saves
+// against the SQLite log, the file-descriptor limit, and clients behind a proxy.
+// Sections: fixture, a slow database.
+#include "tests/server/harness.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace aqt {
+namespace {
+
+// ---- fixture
+
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+    std::int64_t player = 0;
+    std::string token;
+};
+
+class LimitsTest : public ::testing::Test {
+protected:
+    void Start(const std::vector<std::string>& extra = {}) {
+        server.reset();
+        std::vector<std::string> args{"--db",      db,  "--keys-dir",   TestKeys().dir,
+                                      "--threads", "2", "--login-rate", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<ServerProcess>(dir.path(), args);
+        ASSERT_TRUE(server->ok()) << server->Log();
+    }
+
+    Response Post(const std::string& path, const std::string& body,
+                  std::vector<std::pair<std::string, std::string>> headers = {}) {
+        Client c(server->port());
+        return c.Send("POST", path, body, headers);
+    }
+
+    static std::string LoginBody(const std::string& gp) {
+        return Form({{"gp_id", gp},
+                     {"fb_id", "NotSet"},
+                     {"gc_id", "NotSet"},
+                     {"gp_assertion", Assertion(aqs::Service::Gp, gp, Now())}});
+    }
+
+    Session Login(const std::string& gp) {
+        Response r = Post("/velmora/login/", LoginBody(gp));
+        EXPECT_EQ(r.status, 200u) << r.body;
+        return {r.status == 200 ? std::stoll(r.body) : 0, r.Header("aquarium-session")};
+    }
+
+    static std::string SaveBody(const Session& s, const std::string& data) {
+        return Form({{"data", data}, {"user_id", std::to_string(s.player)}});
+    }
+    Response Save(const Session& s, const std::string& data) {
+        return Post("/velmora/save/", SaveBody(s, data), {{"Authorization", "Bearer " + s.token}});
+    }
+
+    TempDir dir;
+    std::string db = FreshDatabase(dir.path());
+    std::unique_ptr<ServerProcess> server;
+};
+
+// ---- a slow database
+
+// Makes every save wait on the database for longer than the server's time limit: another
+// connection holding SQLite's write lock, or a trigger sleeping in each PostgreSQL insert.
+class SlowDatabase {
+public:
+    explicit SlowDatabase(const std::string& target) {
+        if (UsingPostgres()) {
+            pg_ = PQconnectdb(target.c_str());
+            Exec("CREATE FUNCTION aqt_slow() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(3); RETURN NEW; "
+                 "END $$ LANGUAGE plpgsql");
+            Exec("CREATE TRIGGER aqt_slow BEFORE INSERT ON saves FOR EACH ROW EXECUTE FUNCTION aqt_slow()");
+        } else {
+            sqlite3_open(target.c_str(), &lite_);
+            EXPECT_EQ(sqlite3_exec(lite_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    }
+    ~SlowDatabase() { Release(); }
+    void Release() {
+        if (pg_) {
+            Exec("DROP TRIGGER aqt_slow ON saves");
+            PQfinish(pg_);
+            pg_ = nullptr;
+        }
+        if (lite_) {
+            sqlite3_exec(lite_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(lite_);
+            lite_ = nullptr;
+        }
+    }
+
+private:
+    void Exec(const char* sql) {
+        PGresult* r = PQexec(pg_, sql);
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PGconn* pg_ = nullptr;
+    sqlite3* lite_ = nullptr;
+};
+
+TEST_F(LimitsTest, ASlowDatabaseGetsQuick503sWithRetryAfterAndRecovers) {
+    Start({"--queue-limit", "4", "--db-timeout", "1", "--db-threads", "2"});
+    Session s = Login("g-slow");
+    SlowDatabase slow(db);
+
+    constexpr int kClients = 24;
+    std::vector<Response> replies(kClients);
+    std::vector<double> seconds(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&, i] {
+            auto t0 = Clock::now();
+            replies[i] = Save(s, "slow " + std::to_string(i));
+            seconds[i] = std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+    for (auto& c : clients) c.join();
+    int quick = 0;
+    for (int i = 0; i < kClients; ++i) {
+        // Admitted jobs stop at the time limit (one after another on the player's row, at
+        // most the queue's four); the rest are refused without waiting.
+        EXPECT_EQ(replies[i].status, 503u) << replies[i].body;
+        EXPECT_EQ(replies[i].Header("retry-after"), "1");
+        EXPECT_LT(seconds[i], 5.5);
+        quick += seconds[i] < 0.5;
+    }
+    EXPECT_GE(quick, kClients - 4 - 2); // at most the queue, plus a few that raced their admission
+
+    slow.Release();
+    EXPECT_EQ(Save(s, "after").status, 200u);
+}
+
+} // namespace
+} // namespace aqt
