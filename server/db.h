@@ -98,10 +98,11 @@ public:
 };
 
 struct StoreOptions {
-    std::string target;            // a file path for SQLite, or a PostgreSQL connection string
-    int readers = 4;               // SQLite reader connections; PostgreSQL pool size
-    std::size_t queueLimit = 1024; // jobs accepted and unfinished, per queue, before refusing
-    int timeoutMs = 5000;          // lock wait, statement and connect time limit
+    std::string target;               // a file path for SQLite, or a PostgreSQL connection string
+    int readers = 4;                  // SQLite reader connections; PostgreSQL pool size
+    std::size_t queueLimit = 1024;    // jobs accepted and unfinished, per queue, before refusing
+    int timeoutMs = 5000;             // lock wait, statement and connect time limit
+    std::int64_t walLimit = 64 << 20; // SQLite: log bytes past which the writer truncates it
 };
 
 bool IsPostgresTarget(std::string_view target);

@@ -33,6 +33,22 @@ struct HttpServer::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<net::signal_set> signals;
     std::atomic<bool> draining{false};
+    std::atomic<unsigned> requestCount{0};
+
+    bool ShouldLog(unsigned status) {
+        const RequestLog& l = options.requestLog;
+        switch (l.mode) {
+        case RequestLog::Mode::All:
+            return true;
+        case RequestLog::Mode::Off:
+            return false;
+        case RequestLog::Mode::Errors:
+            return status >= 400;
+        case RequestLog::Mode::Sample:
+            return status >= 400 || requestCount.fetch_add(1, std::memory_order_relaxed) % l.sampleEvery == 0;
+        }
+        return true;
+    }
     std::size_t nextContext = 0;
 
     Impl(HttpOptions o, SaveService& s, Metrics& m) : options(std::move(o)), service(s), metrics(m) {
@@ -160,11 +176,12 @@ private:
         server_.metrics.Record(endpoint_, status_, seconds);
         char timing[32];
         std::snprintf(timing, sizeof timing, "%.3f", seconds * 1000);
-        LogLine("info", "\"msg\":\"request\",\"remote\":\"" + JsonEscape(remote_) + "\",\"method\":\"" +
-                            JsonEscape(method_) + "\",\"path\":\"" + JsonEscape(path_.substr(0, 200)) +
-                            "\",\"endpoint\":\"" + endpoint_ + "\",\"status\":" + std::to_string(status_) +
-                            ",\"bytes_in\":" + std::to_string(bytesIn_) +
-                            ",\"bytes_out\":" + std::to_string(bytesOut) + ",\"ms\":" + timing);
+        if (server_.ShouldLog(status_))
+            LogLine("info", "\"msg\":\"request\",\"remote\":\"" + JsonEscape(remote_) + "\",\"method\":\"" +
+                                JsonEscape(method_) + "\",\"path\":\"" + JsonEscape(path_.substr(0, 200)) +
+                                "\",\"endpoint\":\"" + endpoint_ + "\",\"status\":" +
+                                std::to_string(status_) + ",\"bytes_in\":" + std::to_string(bytesIn_) +
+                                ",\"bytes_out\":" + std::to_string(bytesOut) + ",\"ms\":" + timing);
         if (!ec && linger_) return Linger();
         if (ec || !keepAlive) return Close();
         ReadNext();
@@ -210,6 +227,21 @@ private:
 };
 
 // ---- the server
+
+std::optional<RequestLog> ParseRequestLog(std::string_view text) {
+    using Mode = RequestLog::Mode;
+    if (text == "all") return RequestLog{Mode::All, 1};
+    if (text == "errors") return RequestLog{Mode::Errors, 1};
+    if (text == "off") return RequestLog{Mode::Off, 1};
+    constexpr std::string_view prefix = "sample=";
+    if (!text.starts_with(prefix)) return std::nullopt;
+    std::string_view n = text.substr(prefix.size());
+    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    unsigned every = static_cast<unsigned>(std::stoul(std::string(n)));
+    if (every == 0) return std::nullopt;
+    return RequestLog{Mode::Sample, every};
+}
 
 void HttpServer::Impl::Accept() {
     std::size_t index = nextContext++ % contexts.size();

@@ -8,9 +8,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace aqs {
+
+// Which requests get a log line: every one, only errors (status 400 and above), none, or
+// errors plus one in `sampleEvery` of the rest.
+struct RequestLog {
+    enum class Mode { All, Errors, Off, Sample } mode = Mode::All;
+    unsigned sampleEvery = 1;
+};
+// "all", "errors", "off" or "sample=N" (N from 1); nullopt for anything else.
+std::optional<RequestLog> ParseRequestLog(std::string_view text);
 
 struct HttpOptions {
     std::string host = "127.0.0.1";
@@ -19,6 +30,7 @@ struct HttpOptions {
     std::size_t bodyLimit = 1 << 20;
     int idleSeconds = 75; // an idle keep-alive connection is closed after this
     std::string portFile; // when set, the bound port is written there once listening
+    RequestLog requestLog;
 };
 
 class HttpServer {

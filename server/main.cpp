@@ -32,6 +32,8 @@ struct ServeFlags {
     std::string portFile;
     std::size_t queueLimit = 1024;
     double dbTimeout = 5;
+    std::int64_t walLimit = 64 << 20;
+    std::string requestLog = "all";
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -96,6 +98,16 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
         ->envname("AQUARIUM_DB_TIMEOUT")
         ->check(CLI::Range(0.01, 3600.0))
         ->capture_default_str();
+    app.add_option("--wal-limit", f.walLimit, "SQLite log bytes past which it is checkpointed and truncated")
+        ->envname("AQUARIUM_WAL_LIMIT")
+        ->check(CLI::Range(std::int64_t{1} << 16, std::int64_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--request-log", f.requestLog, "request log lines: all, errors, off or sample=N")
+        ->envname("AQUARIUM_REQUEST_LOG")
+        ->check([](const std::string& v) {
+            return ParseRequestLog(v) ? std::string() : std::string("expected all, errors, off or sample=N");
+        })
+        ->capture_default_str();
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -125,6 +137,7 @@ int Serve(const ServeFlags& f) {
     http.bodyLimit = f.bodyLimit;
     http.idleSeconds = f.idleTimeout;
     http.portFile = f.portFile;
+    http.requestLog = *ParseRequestLog(f.requestLog);
 
     ServiceConfig config;
     config.historyDepth = f.history;
@@ -159,6 +172,7 @@ int Serve(const ServeFlags& f) {
         StoreOptions options{f.db, dbThreads};
         options.queueLimit = f.queueLimit;
         options.timeoutMs = static_cast<int>(f.dbTimeout * 1000);
+        options.walLimit = f.walLimit;
         store = OpenStore(options);
     } catch (const std::exception& e) {
         return Fail(3, e.what());

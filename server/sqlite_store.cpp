@@ -3,6 +3,7 @@
 // few reader connections that WAL lets run beside it.
 #include "server/db.h"
 #include "server/job_queue.h"
+#include "server/log.h"
 
 #include <sqlite3.h>
 
@@ -166,6 +167,32 @@ public:
     void StartClock() { deadline_ = std::chrono::steady_clock::now() + timeout_; }
     void StopClock() { deadline_.reset(); }
 
+    // Log frames after the last commit on this connection, as SQLite reports them.
+    void WatchLog() {
+        sqlite3_wal_hook(
+            db_,
+            [](void* frames, sqlite3*, const char*, int n) {
+                *static_cast<int*>(frames) = n;
+                return SQLITE_OK;
+            },
+            &logFrames_);
+    }
+    int LogFrames() const { return logFrames_; }
+    std::int64_t PageSize() {
+        Use u(S("PRAGMA page_size"));
+        return u.s.Step() ? u.s.Int(0) : 4096;
+    }
+    // Copies the whole log into the database and cuts it to nothing. Only a checkpoint that
+    // finds no newer frames can restart the log, and passive ones from beside a busy writer
+    // never do: without this the file grows for as long as saves keep coming.
+    bool TruncateLog() {
+        StartClock();
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        StopClock();
+        if (rc == SQLITE_OK) logFrames_ = 0;
+        return rc == SQLITE_OK;
+    }
+
     // Copies committed pages from the WAL into the database without blocking writers.
     void Checkpoint() {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -281,6 +308,7 @@ private:
     sqlite3* db_ = nullptr;
     std::chrono::milliseconds timeout_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    int logFrames_ = 0;
     std::unordered_map<const char*, std::unique_ptr<Stmt>> stmts_;
 };
 
@@ -300,6 +328,10 @@ public:
             readerDbs_.push_back(std::make_unique<SqliteDb>(path_, timeoutMs_));
         // Checkpoints run beside the writer instead of inside a commit, so no save waits for one.
         writerDb_->Exec("PRAGMA wal_autocheckpoint=0");
+        // When the log is reset, a file larger than this is cut back instead of reused whole.
+        writerDb_->Exec(("PRAGMA journal_size_limit=" + std::to_string(o.walLimit)).c_str());
+        writerDb_->WatchLog();
+        logFrameLimit_ = std::max<std::int64_t>(1, o.walLimit / writerDb_->PageSize());
         checkpointDb_ = std::make_unique<SqliteDb>(path_, timeoutMs_);
         writer_ = std::thread([this] { WriterLoop(); });
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
@@ -357,6 +389,14 @@ private:
                 writeAdmission_.Leave();
             }
             batch.clear();
+            // Between batches no transaction of ours is open, so the checkpoint can finish
+            // unless a reader still holds an old snapshot; then the next batch tries again.
+            if (writerDb_->LogFrames() > logFrameLimit_) {
+                bool cut = writerDb_->TruncateLog();
+                if (!cut && !logWarned_)
+                    LogLine("warn", "\"msg\":\"database log past its limit and not yet truncated\"");
+                logWarned_ = !cut;
+            }
         }
     }
 
@@ -408,6 +448,8 @@ private:
 
     std::string path_;
     int timeoutMs_;
+    std::int64_t logFrameLimit_ = 0;
+    bool logWarned_ = false;
     Admission writeAdmission_, readAdmission_;
     std::unique_ptr<SqliteDb> writerDb_;
     std::vector<std::unique_ptr<SqliteDb>> readerDbs_;

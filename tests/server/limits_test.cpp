@@ -1,6 +1,6 @@
 // The server at its limits, over loopback: a database too slow to keep up, a stream of saves
 // against the SQLite log, the file-descriptor limit, and clients behind a proxy.
-// Sections: fixture, a slow database.
+// Sections: fixture, a slow database, a stream of saves, request logging.
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace aqt {
@@ -135,6 +136,66 @@ TEST_F(LimitsTest, ASlowDatabaseGetsQuick503sWithRetryAfterAndRecovers) {
 
     slow.Release();
     EXPECT_EQ(Save(s, "after").status, 200u);
+}
+
+// ---- a stream of saves
+
+TEST_F(LimitsTest, AStreamOfSavesKeepsTheSqliteLogUnderItsLimit) {
+    if (UsingPostgres()) GTEST_SKIP() << "the log file is SQLite's";
+    constexpr std::int64_t kLimit = 1 << 20;
+    Start({"--wal-limit", std::to_string(kLimit)});
+    constexpr int kWriters = 4;
+    std::vector<Session> sessions;
+    for (int i = 0; i < kWriters; ++i) sessions.push_back(Login("g-wal-" + std::to_string(i)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> saved{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.emplace_back([&, i] {
+            Client c(server->port());
+            for (int n = 0; !stop && c.Open() && n < 20000; ++n) {
+                Response r = c.Send("POST", "/velmora/save/", SaveBody(sessions[i], std::string(1000, 'w')),
+                                    {{"Authorization", "Bearer " + sessions[i].token}});
+                if (r.status != 200) break;
+                ++saved;
+            }
+        });
+    std::uintmax_t largest = 0;
+    for (auto t0 = Clock::now(); Clock::now() - t0 < std::chrono::seconds(4);) {
+        std::error_code ec;
+        largest = std::max(largest, std::filesystem::file_size(db + "-wal", ec) * !ec);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    for (auto& w : writers) w.join();
+    ASSERT_GT(saved.load(), 200) << "too few saves to grow the log";
+    // The limit plus the batch that crossed it.
+    EXPECT_LT(largest, static_cast<std::uintmax_t>(3 * kLimit)) << saved.load() << " saves";
+}
+
+// ---- request logging
+
+TEST_F(LimitsTest, RequestLogLinesFollowTheChosenMode) {
+    struct Case {
+        std::string mode;
+        std::size_t lines; // of 6 answered with 200 and 2 with 404
+    };
+    for (const Case& c : {Case{"all", 8}, Case{"errors", 2}, Case{"off", 0}, Case{"sample=3", 4}}) {
+        Start({"--request-log", c.mode});
+        Client client(server->port());
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(client.Send("GET", i % 4 == 3 ? "/nowhere" : "/livez", "").status,
+                      i % 4 == 3 ? 404u : 200u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // lines are written in batches
+        std::string log = server->Log();
+        std::size_t lines = 0;
+        for (auto at = log.find("\"msg\":\"request\""); at != std::string::npos;
+             at = log.find("\"msg\":\"request\"", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.lines) << c.mode;
+    }
+    for (const char* bad : {"sometimes", "sample=0", "sample="})
+        EXPECT_EQ(RunServerCommand({"--request-log", bad, "--db", db}).code, 2) << bad;
 }
 
 } // namespace
