@@ -31,6 +31,8 @@ struct HttpOptions {
     int idleSeconds = 75; // an idle keep-alive connection is closed after this
     std::string portFile; // when set, the bound port is written there once listening
     RequestLog requestLog;
+    // Connections served at once; more wait in the listen queue. 0: the file limit less a reserve.
+    std::size_t maxConnections = 0;
 };
 
 class HttpServer {

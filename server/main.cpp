@@ -34,6 +34,7 @@ struct ServeFlags {
     double dbTimeout = 5;
     std::int64_t walLimit = 64 << 20;
     std::string requestLog = "all";
+    std::size_t maxConnections = 0;
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -108,6 +109,10 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
             return ParseRequestLog(v) ? std::string() : std::string("expected all, errors, off or sample=N");
         })
         ->capture_default_str();
+    app.add_option("--max-connections", f.maxConnections,
+                   "connections served at once (0: the open-file limit less a reserve)")
+        ->envname("AQUARIUM_MAX_CONNECTIONS")
+        ->capture_default_str();
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -138,6 +143,7 @@ int Serve(const ServeFlags& f) {
     http.idleSeconds = f.idleTimeout;
     http.portFile = f.portFile;
     http.requestLog = *ParseRequestLog(f.requestLog);
+    http.maxConnections = f.maxConnections;
 
     ServiceConfig config;
     config.historyDepth = f.history;

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -177,6 +178,11 @@ ServerProcess::~ServerProcess() {
         int status;
         waitpid(pid_, &status, 0);
     }
+}
+
+bool ServerProcess::LimitFiles(unsigned n) {
+    rlimit limit{n, n};
+    return !status_ && prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
 }
 
 void ServerProcess::Signal(int sig) {

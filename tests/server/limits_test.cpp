@@ -1,6 +1,6 @@
 // The server at its limits, over loopback: a database too slow to keep up, a stream of saves
 // against the SQLite log, the file-descriptor limit, and clients behind a proxy.
-// Sections: fixture, a slow database, a stream of saves, request logging.
+// Sections: fixture, a slow database, a stream of saves, request logging, connections.
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +196,52 @@ TEST_F(LimitsTest, RequestLogLinesFollowTheChosenMode) {
     }
     for (const char* bad : {"sometimes", "sample=0", "sample="})
         EXPECT_EQ(RunServerCommand({"--request-log", bad, "--db", db}).code, 2) << bad;
+}
+
+// ---- connections
+
+namespace net = boost::asio;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(LimitsTest, OutOfFileDescriptorsTheServerBacksOffQuietlyAndServesAgain) {
+    Start();
+    ASSERT_TRUE(server->LimitFiles(48));
+    net::io_context ioc;
+    std::vector<std::unique_ptr<net::ip::tcp::socket>> held;
+    for (int i = 0; i < 80; ++i) {
+        held.push_back(std::make_unique<net::ip::tcp::socket>(ioc));
+        boost::system::error_code ec;
+        held.back()->connect({net::ip::make_address("127.0.0.1"), server->port()}, ec);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::string log = server->Log();
+    EXPECT_GE(Count(log, "accept failed"), 1u);
+    EXPECT_LE(Count(log, "accept failed"), 5u); // one a second, not one per attempt
+    held.clear();
+    Client c(server->port());
+    EXPECT_EQ(c.Send("GET", "/livez", "").status, 200u);
+}
+
+TEST_F(LimitsTest, ConnectionsPastTheCapWaitUntilOneCloses) {
+    Start({"--max-connections", "3"});
+    std::vector<std::unique_ptr<Client>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<Client>(server->port()));
+        ASSERT_EQ(open.back()->Send("GET", "/livez", "").status, 200u);
+    }
+    std::atomic<unsigned> status{0};
+    std::thread extra([&] { status = Client(server->port()).Send("GET", "/livez", "").status; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(status.load(), 0u) << "a fourth connection was served past the cap";
+    open.pop_back();
+    for (int i = 0; i < 300 && status == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status.load(), 200u);
+    extra.join();
 }
 
 } // namespace
