@@ -82,7 +82,8 @@ public:
     Connection(HttpServer::Impl& server, std::size_t context, tcp::socket socket)
         : server_(server), context_(context), stream_(std::move(socket)) {
         beast::error_code ec;
-        remote_ = stream_.socket().remote_endpoint(ec).address().to_string();
+        peer_ = stream_.socket().remote_endpoint(ec).address();
+        remote_ = peer_.to_string();
     }
     ~Connection() {
         server_.live[context_].erase(this);
@@ -140,6 +141,12 @@ private:
         std::string_view target(req.target().data(), req.target().size());
         request.path = std::string(target.substr(0, target.find('?')));
         request.authorization = std::string(req[http::field::authorization]);
+        if (!server_.options.trustedProxies.Empty()) {
+            std::string forwarded;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                forwarded += (forwarded.empty() ? "" : ",") + std::string(it->value());
+            remote_ = server_.options.trustedProxies.ClientAddress(peer_, forwarded);
+        }
         request.remote = remote_;
         request.body = std::move(req.body());
         keepAlive_ = req.keep_alive();
@@ -230,6 +237,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    net::ip::address peer_;
     std::string remote_, method_, path_, endpoint_;
     std::chrono::steady_clock::time_point start_;
     std::size_t bytesIn_ = 0;

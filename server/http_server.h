@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/metrics.h"
+#include "server/proxy.h"
 #include "server/service.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct HttpOptions {
     RequestLog requestLog;
     // Connections served at once; more wait in the listen queue. 0: the file limit less a reserve.
     std::size_t maxConnections = 0;
+    // Peers whose X-Forwarded-For names the client (for the login limit and the log).
+    TrustedProxies trustedProxies;
 };
 
 class HttpServer {

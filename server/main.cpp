@@ -35,6 +35,7 @@ struct ServeFlags {
     std::int64_t walLimit = 64 << 20;
     std::string requestLog = "all";
     std::size_t maxConnections = 0;
+    std::vector<std::string> trustedProxies;
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -113,6 +114,15 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
                    "connections served at once (0: the open-file limit less a reserve)")
         ->envname("AQUARIUM_MAX_CONNECTIONS")
         ->capture_default_str();
+    app.add_option("--trusted-proxy", f.trustedProxies,
+                   "CIDR blocks of proxies whose X-Forwarded-For names the client (comma-separated)")
+        ->envname("AQUARIUM_TRUSTED_PROXY")
+        ->delimiter(',')
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check([](const std::string& v) {
+            return TrustedProxies::Parse({v}) ? std::string()
+                                              : std::string("expected a CIDR block, got " + v);
+        });
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -144,6 +154,7 @@ int Serve(const ServeFlags& f) {
     http.portFile = f.portFile;
     http.requestLog = *ParseRequestLog(f.requestLog);
     http.maxConnections = f.maxConnections;
+    http.trustedProxies = *TrustedProxies::Parse(f.trustedProxies);
 
     ServiceConfig config;
     config.historyDepth = f.history;

@@ -1,7 +1,9 @@
 // The server at its limits, over loopback: a database too slow to keep up, a stream of saves
 // against the SQLite log, the file-descriptor limit, and clients behind a proxy.
-// Sections: fixture, a slow database, a stream of saves, request logging, connections.
+// Sections: fixture, a slow database, a stream of saves, request logging, connections, proxies.
 #include "tests/server/harness.h"
+
+#include "server/proxy.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -242,6 +244,51 @@ TEST_F(LimitsTest, ConnectionsPastTheCapWaitUntilOneCloses) {
     for (int i = 0; i < 300 && status == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(status.load(), 200u);
     extra.join();
+}
+
+// ---- proxies
+
+TEST(TrustedProxies, TheClientIsTheRightmostHopThatIsNotATrustedProxy) {
+    auto proxies = aqs::TrustedProxies::Parse({"10.0.0.0/8", "192.168.1.7", "fd00::/8"});
+    ASSERT_TRUE(proxies);
+    struct Case {
+        const char* peer;
+        const char* forwarded;
+        const char* client;
+    };
+    for (const Case& c : {
+             Case{"203.0.113.9", "198.51.100.1", "203.0.113.9"},        // not a proxy: header ignored
+             Case{"10.1.2.3", "", "10.1.2.3"},                          // a proxy without the header
+             Case{"10.1.2.3", "198.51.100.1", "198.51.100.1"},          // one proxy
+             Case{"10.1.2.3", "6.6.6.6, 198.51.100.1", "198.51.100.1"}, // the client's own claim is skipped
+             Case{"10.1.2.3", "198.51.100.1,192.168.1.7", "198.51.100.1"}, // two proxies
+             Case{"fd00::1", "2001:db8::5", "2001:db8::5"},
+             Case{"10.1.2.3", "10.9.9.9, 10.8.8.8", "10.9.9.9"}, // only proxies: the leftmost
+             Case{"10.1.2.3", "not-an-address", "10.1.2.3"},
+             Case{"192.168.1.8", "198.51.100.1", "192.168.1.8"}, // a bare address is a /32
+         }) {
+        auto peer = boost::asio::ip::make_address(c.peer);
+        EXPECT_EQ(proxies->ClientAddress(peer, c.forwarded), c.client) << c.peer << " " << c.forwarded;
+    }
+    for (const char* bad : {"10.0.0.0/33", "10.0.0/8", "fd00::/129", "10.0.0.0/", "10.0.0.0/8x", ""})
+        EXPECT_FALSE(aqs::TrustedProxies::Parse({bad})) << bad;
+}
+
+TEST_F(LimitsTest, TheLoginLimitCountsForwardedClientsOnlyFromATrustedProxy) {
+    auto login = [&](const std::string& forwarded) {
+        return Post("/velmora/login/", LoginBody("g-proxy"), {{"X-Forwarded-For", forwarded}}).status;
+    };
+    // One login per address: behind the proxy each client has its own, and a client cannot
+    // escape its bucket by naming another address left of the proxy's own entry.
+    Start({"--login-rate", "0.001", "--login-burst", "1", "--trusted-proxy", "10.0.0.0/8,127.0.0.1/32"});
+    EXPECT_EQ(login("203.0.113.5"), 200u);
+    EXPECT_EQ(login("203.0.113.6"), 200u);
+    EXPECT_EQ(login("198.51.100.1, 203.0.113.5"), 429u);
+    // A peer that is not a trusted proxy is its own client, whatever the header says.
+    Start({"--login-rate", "0.001", "--login-burst", "1", "--trusted-proxy", "10.0.0.0/8"});
+    EXPECT_EQ(login("203.0.113.7"), 200u);
+    EXPECT_EQ(login("203.0.113.8"), 429u);
+    EXPECT_EQ(RunServerCommand({"--trusted-proxy", "10.0.0.0/40", "--db", db}).code, 2);
 }
 
 } // namespace
