@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace aqt {
@@ -28,12 +30,12 @@ struct Session {
 
 class LimitsTest : public ::testing::Test {
 protected:
-    void Start(const std::vector<std::string>& extra = {}) {
+    void Start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {}) {
         server.reset();
         std::vector<std::string> args{"--db",      db,  "--keys-dir",   TestKeys().dir,
                                       "--threads", "2", "--login-rate", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        server = std::make_unique<ServerProcess>(dir.path(), args);
+        server = std::make_unique<ServerProcess>(dir.path(), args, env);
         ASSERT_TRUE(server->ok()) << server->Log();
     }
 
@@ -211,7 +213,12 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(LimitsTest, OutOfFileDescriptorsTheServerBacksOffQuietlyAndServesAgain) {
-    Start();
+    // The undefined-behaviour sanitizer checks each error code's category through a pipe, which
+    // it cannot open without a free descriptor, and then reports every check as a bad object.
+    std::string suppressions = dir.path() + "/ubsan.supp";
+    std::ofstream(suppressions) << "vptr:boost/system/\n";
+    const char* ubsan = std::getenv("UBSAN_OPTIONS");
+    Start({}, {"UBSAN_OPTIONS=" + std::string(ubsan ? ubsan : "") + ":suppressions=" + suppressions});
     ASSERT_TRUE(server->LimitFiles(48));
     net::io_context ioc;
     std::vector<std::unique_ptr<net::ip::tcp::socket>> held;
@@ -226,7 +233,7 @@ TEST_F(LimitsTest, OutOfFileDescriptorsTheServerBacksOffQuietlyAndServesAgain) {
     EXPECT_LE(Count(log, "accept failed"), 5u); // one a second, not one per attempt
     held.clear();
     Client c(server->port());
-    EXPECT_EQ(c.Send("GET", "/livez", "").status, 200u);
+    EXPECT_EQ(c.Send("GET", "/livez", "").status, 200u) << server->Log().substr(log.size());
 }
 
 TEST_F(LimitsTest, ConnectionsPastTheCapWaitUntilOneCloses) {
