@@ -20,6 +20,13 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The error text a store reports when it is overloaded or the database is too slow (a full
+// queue, a lock or statement time limit): the caller answers 503 with Retry-After, not 500.
+inline constexpr std::string_view kStoreBusy = "database busy";
+inline bool IsStoreBusy(const std::string& error) {
+    return std::string_view(error).starts_with(kStoreBusy);
+}
+
 // Thrown by a job when a concurrent writer (another server instance) got there first; the
 // store rolls the job back and runs it again from the start.
 struct RetryTransaction : std::runtime_error {
@@ -77,6 +84,8 @@ public:
 // the store's thread after the commit is durable (or with the error that stopped the job).
 class Store {
 public:
+    // A job refused because the store already holds its limit calls `done` at once, on the
+    // caller's thread, with a kStoreBusy error.
     using Body = std::function<void(Db&)>;
     using Done = std::function<void(const std::string* error)>;
 
@@ -89,8 +98,11 @@ public:
 };
 
 struct StoreOptions {
-    std::string target; // a file path for SQLite, or a PostgreSQL connection string
-    int readers = 4;    // SQLite reader connections; PostgreSQL pool size
+    std::string target;               // a file path for SQLite, or a PostgreSQL connection string
+    int readers = 4;                  // SQLite reader connections; PostgreSQL pool size
+    std::size_t queueLimit = 1024;    // jobs accepted and unfinished, per queue, before refusing
+    int timeoutMs = 5000;             // lock wait, statement and connect time limit
+    std::int64_t walLimit = 64 << 20; // SQLite: log bytes past which the writer truncates it
 };
 
 bool IsPostgresTarget(std::string_view target);

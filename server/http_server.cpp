@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unordered_set>
 
@@ -33,6 +34,29 @@ struct HttpServer::Impl {
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<net::signal_set> signals;
     std::atomic<bool> draining{false};
+    std::atomic<unsigned> requestCount{0};
+    // Connections alive, and whether accepting waits for one of them to close.
+    std::atomic<std::size_t> connections{0};
+    std::atomic<bool> acceptPaused{false};
+    std::size_t maxConnections = 1;
+    std::unique_ptr<net::steady_timer> acceptRetry;
+    std::chrono::steady_clock::time_point lastAcceptLog{};
+    unsigned acceptErrors = 0;
+
+    bool ShouldLog(unsigned status) {
+        const RequestLog& l = options.requestLog;
+        switch (l.mode) {
+        case RequestLog::Mode::All:
+            return true;
+        case RequestLog::Mode::Off:
+            return false;
+        case RequestLog::Mode::Errors:
+            return status >= 400;
+        case RequestLog::Mode::Sample:
+            return status >= 400 || requestCount.fetch_add(1, std::memory_order_relaxed) % l.sampleEvery == 0;
+        }
+        return true;
+    }
     std::size_t nextContext = 0;
 
     Impl(HttpOptions o, SaveService& s, Metrics& m) : options(std::move(o)), service(s), metrics(m) {
@@ -44,6 +68,8 @@ struct HttpServer::Impl {
         live.resize(contexts.size());
     }
     void Accept();
+    void OnAcceptError(const beast::error_code& ec);
+    void ConnectionClosed();
     void Drain();
 };
 
@@ -56,9 +82,13 @@ public:
     Connection(HttpServer::Impl& server, std::size_t context, tcp::socket socket)
         : server_(server), context_(context), stream_(std::move(socket)) {
         beast::error_code ec;
-        remote_ = stream_.socket().remote_endpoint(ec).address().to_string();
+        peer_ = stream_.socket().remote_endpoint(ec).address();
+        remote_ = peer_.to_string();
     }
-    ~Connection() { server_.live[context_].erase(this); }
+    ~Connection() {
+        server_.live[context_].erase(this);
+        server_.ConnectionClosed();
+    }
 
     void Start() {
         // Beast reads at most the buffer's free room per call (512 bytes when empty): without
@@ -111,6 +141,12 @@ private:
         std::string_view target(req.target().data(), req.target().size());
         request.path = std::string(target.substr(0, target.find('?')));
         request.authorization = std::string(req[http::field::authorization]);
+        if (!server_.options.trustedProxies.Empty()) {
+            std::string forwarded;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                forwarded += (forwarded.empty() ? "" : ",") + std::string(it->value());
+            remote_ = server_.options.trustedProxies.ClientAddress(peer_, forwarded);
+        }
         request.remote = remote_;
         request.body = std::move(req.body());
         keepAlive_ = req.keep_alive();
@@ -160,11 +196,12 @@ private:
         server_.metrics.Record(endpoint_, status_, seconds);
         char timing[32];
         std::snprintf(timing, sizeof timing, "%.3f", seconds * 1000);
-        LogLine("info", "\"msg\":\"request\",\"remote\":\"" + JsonEscape(remote_) + "\",\"method\":\"" +
-                            JsonEscape(method_) + "\",\"path\":\"" + JsonEscape(path_.substr(0, 200)) +
-                            "\",\"endpoint\":\"" + endpoint_ + "\",\"status\":" + std::to_string(status_) +
-                            ",\"bytes_in\":" + std::to_string(bytesIn_) +
-                            ",\"bytes_out\":" + std::to_string(bytesOut) + ",\"ms\":" + timing);
+        if (server_.ShouldLog(status_))
+            LogLine("info", "\"msg\":\"request\",\"remote\":\"" + JsonEscape(remote_) + "\",\"method\":\"" +
+                                JsonEscape(method_) + "\",\"path\":\"" + JsonEscape(path_.substr(0, 200)) +
+                                "\",\"endpoint\":\"" + endpoint_ + "\",\"status\":" +
+                                std::to_string(status_) + ",\"bytes_in\":" + std::to_string(bytesIn_) +
+                                ",\"bytes_out\":" + std::to_string(bytesOut) + ",\"ms\":" + timing);
         if (!ec && linger_) return Linger();
         if (ec || !keepAlive) return Close();
         ReadNext();
@@ -200,6 +237,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    net::ip::address peer_;
     std::string remote_, method_, path_, endpoint_;
     std::chrono::steady_clock::time_point start_;
     std::size_t bytesIn_ = 0;
@@ -211,13 +249,36 @@ private:
 
 // ---- the server
 
+std::optional<RequestLog> ParseRequestLog(std::string_view text) {
+    using Mode = RequestLog::Mode;
+    if (text == "all") return RequestLog{Mode::All, 1};
+    if (text == "errors") return RequestLog{Mode::Errors, 1};
+    if (text == "off") return RequestLog{Mode::Off, 1};
+    constexpr std::string_view prefix = "sample=";
+    if (!text.starts_with(prefix)) return std::nullopt;
+    std::string_view n = text.substr(prefix.size());
+    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    unsigned every = static_cast<unsigned>(std::stoul(std::string(n)));
+    if (every == 0) return std::nullopt;
+    return RequestLog{Mode::Sample, every};
+}
+
+// Runs on contexts[0], the acceptor's.
 void HttpServer::Impl::Accept() {
+    if (draining) return;
+    if (connections >= maxConnections) {
+        acceptPaused = true;
+        // A connection may have closed between the check and the flag: then go on here.
+        if (connections >= maxConnections || !acceptPaused.exchange(false)) return;
+    }
     std::size_t index = nextContext++ % contexts.size();
     acceptor->async_accept(*contexts[index], [this, index](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
-            LogLine("error", "\"msg\":\"accept failed\",\"error\":\"" + JsonEscape(ec.message()) + "\"");
+            return OnAcceptError(ec);
         } else {
+            ++connections;
             beast::error_code ignored;
             // Small replies must leave at once, not wait for an acknowledgement (Nagle).
             socket.set_option(tcp::no_delay(true), ignored);
@@ -228,6 +289,30 @@ void HttpServer::Impl::Accept() {
         }
         if (!draining) Accept();
     });
+}
+
+// Out of file descriptors (or another failure that repeats at once): retrying at once spins a
+// core and floods the log while the clients keep waiting. Wait a little, and say it once a second.
+void HttpServer::Impl::OnAcceptError(const beast::error_code& ec) {
+    ++acceptErrors;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastAcceptLog >= std::chrono::seconds(1)) {
+        LogLine("error", "\"msg\":\"accept failed\",\"error\":\"" + JsonEscape(ec.message()) +
+                             "\",\"count\":" + std::to_string(acceptErrors) +
+                             ",\"connections\":" + std::to_string(connections.load()));
+        lastAcceptLog = now;
+        acceptErrors = 0;
+    }
+    acceptRetry->expires_after(std::chrono::milliseconds(50));
+    acceptRetry->async_wait([this](beast::error_code timerEc) {
+        if (!timerEc) Accept();
+    });
+}
+
+// Runs on any connection's thread.
+void HttpServer::Impl::ConnectionClosed() {
+    if (--connections < maxConnections && acceptPaused.exchange(false))
+        net::post(*contexts[0], [this] { Accept(); });
 }
 
 void HttpServer::Impl::Drain() {
@@ -253,6 +338,20 @@ HttpServer::~HttpServer() = default;
 
 void HttpServer::Listen() {
     auto& o = impl_->options;
+    // Every connection is a descriptor: take all the system allows, and serve no more
+    // connections than fit beside the database's files and the listener.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    constexpr rlim_t kReserve = 64;
+    std::size_t fit =
+        files.rlim_cur > 2 * kReserve ? static_cast<std::size_t>(files.rlim_cur - kReserve) : 64;
+    if (files.rlim_cur == RLIM_INFINITY) fit = 1 << 20;
+    impl_->maxConnections = o.maxConnections ? o.maxConnections : fit;
+    impl_->acceptRetry = std::make_unique<net::steady_timer>(*impl_->contexts[0]);
     beast::error_code ec;
     auto address = net::ip::make_address(o.host, ec);
     if (ec) throw std::runtime_error("bad listen address " + o.host + ": " + ec.message());
@@ -274,7 +373,8 @@ void HttpServer::Listen() {
         std::rename(tmp.c_str(), o.portFile.c_str());
     }
     LogLine("info", "\"msg\":\"listening\",\"address\":\"" + JsonEscape(o.host) + "\",\"port\":" +
-                        std::to_string(o.port) + ",\"threads\":" + std::to_string(impl_->contexts.size()));
+                        std::to_string(o.port) + ",\"threads\":" + std::to_string(impl_->contexts.size()) +
+                        ",\"max_connections\":" + std::to_string(impl_->maxConnections));
 }
 
 void HttpServer::Run() {

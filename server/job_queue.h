@@ -1,12 +1,33 @@
 // A closable multi-producer queue for the store's threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <vector>
 
 namespace aqs {
+
+// Counts the jobs a store has accepted and not yet finished, so a slow database turns into
+// quick refusals instead of a queue that grows into memory and latency.
+class Admission {
+public:
+    explicit Admission(std::size_t limit) : limit_(limit) {}
+    bool Enter() {
+        if (n_.fetch_add(1, std::memory_order_relaxed) >= limit_) {
+            n_.fetch_sub(1, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+    void Leave() { n_.fetch_sub(1, std::memory_order_relaxed); }
+
+private:
+    std::size_t limit_;
+    std::atomic<std::size_t> n_{0};
+};
 
 template <class T> class JobQueue {
 public:

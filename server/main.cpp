@@ -31,6 +31,12 @@ struct ServeFlags {
     double loginRate = 5, loginBurst = 20;
     int idleTimeout = 75;
     std::string portFile;
+    std::size_t queueLimit = 1024;
+    double dbTimeout = 5;
+    std::int64_t walLimit = 64 << 20;
+    std::string requestLog = "all";
+    std::size_t maxConnections = 0;
+    std::vector<std::string> trustedProxies;
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -85,6 +91,39 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
         ->envname("AQUARIUM_IDLE_TIMEOUT")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
+    app.add_option("--queue-limit", f.queueLimit,
+                   "database jobs waiting or running, per queue, before requests get 503")
+        ->envname("AQUARIUM_QUEUE_LIMIT")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20))
+        ->capture_default_str();
+    app.add_option("--db-timeout", f.dbTimeout,
+                   "seconds a database lock wait, statement or connect may take before 503")
+        ->envname("AQUARIUM_DB_TIMEOUT")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    app.add_option("--wal-limit", f.walLimit, "SQLite log bytes past which it is checkpointed and truncated")
+        ->envname("AQUARIUM_WAL_LIMIT")
+        ->check(CLI::Range(std::int64_t{1} << 16, std::int64_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--request-log", f.requestLog, "request log lines: all, errors, off or sample=N")
+        ->envname("AQUARIUM_REQUEST_LOG")
+        ->check([](const std::string& v) {
+            return ParseRequestLog(v) ? std::string() : std::string("expected all, errors, off or sample=N");
+        })
+        ->capture_default_str();
+    app.add_option("--max-connections", f.maxConnections,
+                   "connections served at once (0: the open-file limit less a reserve)")
+        ->envname("AQUARIUM_MAX_CONNECTIONS")
+        ->capture_default_str();
+    app.add_option("--trusted-proxy", f.trustedProxies,
+                   "CIDR blocks of proxies whose X-Forwarded-For names the client (comma-separated)")
+        ->envname("AQUARIUM_TRUSTED_PROXY")
+        ->delimiter(',')
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check([](const std::string& v) {
+            return TrustedProxies::Parse({v}) ? std::string()
+                                              : std::string("expected a CIDR block, got " + v);
+        });
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -114,6 +153,9 @@ int Serve(const ServeFlags& f) {
     http.bodyLimit = f.bodyLimit;
     http.idleSeconds = f.idleTimeout;
     http.portFile = f.portFile;
+    http.requestLog = *ParseRequestLog(f.requestLog);
+    http.maxConnections = f.maxConnections;
+    http.trustedProxies = *TrustedProxies::Parse(f.trustedProxies);
 
     ServiceConfig config;
     config.historyDepth = f.history;
@@ -145,7 +187,11 @@ int Serve(const ServeFlags& f) {
         // More readers than two only contend for the SQLite file; PostgreSQL connections each
         // wait a round trip, so more of them keep the server busy.
         int dbThreads = f.dbThreads ? f.dbThreads : IsPostgresTarget(f.db) ? 8 : 2;
-        store = OpenStore(StoreOptions{f.db, dbThreads});
+        StoreOptions options{f.db, dbThreads};
+        options.queueLimit = f.queueLimit;
+        options.timeoutMs = static_cast<int>(f.dbTimeout * 1000);
+        options.walLimit = f.walLimit;
+        store = OpenStore(options);
     } catch (const std::exception& e) {
         return Fail(3, e.what());
     }

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <endian.h>
 #include <thread>
@@ -50,8 +51,12 @@ struct Param {
 
 class PgDb final : public Db {
 public:
-    explicit PgDb(const std::string& conninfo) : conninfo_(conninfo) {
-        c_ = PQconnectdb(conninfo.c_str());
+    PgDb(const std::string& conninfo, int timeoutMs) : conninfo_(conninfo), timeoutMs_(timeoutMs) {
+        // The connection string is expanded after the default connect_timeout, so its own wins.
+        std::string connectSeconds = std::to_string(std::max(1, (timeoutMs + 999) / 1000));
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {connectSeconds.c_str(), conninfo.c_str(), nullptr};
+        c_ = PQconnectdbParams(keys, values, 1);
         if (PQstatus(c_) != CONNECTION_OK) {
             std::string msg = PQerrorMessage(c_);
             PQfinish(c_);
@@ -59,13 +64,24 @@ public:
             while (!msg.empty() && msg.back() == '\n') msg.pop_back();
             throw DbError("cannot connect to PostgreSQL: " + msg);
         }
-        Exec("SET client_min_messages TO warning");
+        Configure();
     }
     ~PgDb() override { PQfinish(c_); }
 
     // After a lost connection, the next job reconnects instead of failing forever.
     void EnsureConnected() {
-        if (PQstatus(c_) != CONNECTION_OK) PQreset(c_);
+        if (PQstatus(c_) == CONNECTION_OK) return;
+        PQreset(c_);
+        if (PQstatus(c_) != CONNECTION_OK)
+            throw DbError(std::string(kStoreBusy) + ": PostgreSQL unreachable");
+        Configure();
+    }
+
+    // Session settings, again after every reconnect.
+    void Configure() {
+        Exec("SET client_min_messages TO warning");
+        Exec(("SET statement_timeout = " + std::to_string(timeoutMs_)).c_str());
+        Exec(("SET lock_timeout = " + std::to_string(timeoutMs_)).c_str());
     }
 
     void Exec(const char* sql) { Result r(Check(PQexec(c_, sql), sql)); }
@@ -181,7 +197,10 @@ private:
         // Serialization failures and deadlocks are another instance's concurrent work: retry.
         if (code == "40001" || code == "40P01") throw RetryTransaction();
         while (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        throw DbError("postgresql: " + msg + " (" + std::string(sql).substr(0, 60) + ")");
+        // A statement or lock time limit reached, or the connection gone: the database is slow.
+        bool busy = code == "57014" || code == "55P03" || PQstatus(c_) != CONNECTION_OK;
+        throw DbError((busy ? std::string(kStoreBusy) + ": " : std::string()) + "postgresql: " + msg + " (" +
+                      std::string(sql).substr(0, 60) + ")");
     }
 
     // Binary results only for the single bytea column of save reads.
@@ -201,6 +220,7 @@ private:
     }
 
     std::string conninfo_;
+    int timeoutMs_;
     PGconn* c_ = nullptr;
 };
 
@@ -212,17 +232,23 @@ struct Job {
 
 class PgStore final : public Store {
 public:
-    explicit PgStore(const StoreOptions& o) : conninfo_(o.target) {
+    explicit PgStore(const StoreOptions& o)
+        : conninfo_(o.target), timeoutMs_(o.timeoutMs), admission_(o.queueLimit) {
         {
-            PgDb first(conninfo_);
+            PgDb first(conninfo_, timeoutMs_);
             first.Migrate();
         }
-        for (int i = 0; i < std::max(1, o.readers); ++i) dbs_.push_back(std::make_unique<PgDb>(conninfo_));
+        for (int i = 0; i < std::max(1, o.readers); ++i)
+            dbs_.push_back(std::make_unique<PgDb>(conninfo_, timeoutMs_));
         for (auto& db : dbs_) threads_.emplace_back([this, d = db.get()] { Loop(*d); });
     }
     ~PgStore() override { Stop(); }
 
     void Submit(bool write, Body body, Done done) override {
+        if (!admission_.Enter()) {
+            const std::string busy(kStoreBusy);
+            return done(&busy);
+        }
         jobs_.Push(Job{write, std::move(body), std::move(done)});
     }
 
@@ -233,7 +259,7 @@ public:
         for (auto& t : threads_) t.join();
     }
 
-    std::unique_ptr<Db> Connect() override { return std::make_unique<PgDb>(conninfo_); }
+    std::unique_ptr<Db> Connect() override { return std::make_unique<PgDb>(conninfo_, timeoutMs_); }
 
 private:
     void Loop(PgDb& db) {
@@ -242,6 +268,7 @@ private:
             std::string error = Run(db, job);
             job.done(error.empty() ? nullptr : &error);
             job = Job{};
+            admission_.Leave();
         }
     }
 
@@ -268,6 +295,8 @@ private:
     }
 
     std::string conninfo_;
+    int timeoutMs_;
+    Admission admission_;
     std::vector<std::unique_ptr<PgDb>> dbs_;
     std::vector<std::thread> threads_;
     JobQueue<Job> jobs_;

@@ -29,6 +29,15 @@ Reply Unauthorized(std::string why) {
     return r;
 }
 
+// A slow or overloaded database answers at once with a hint to come back, instead of a
+// queue that holds the client; any other failure is the server's own.
+Reply StoreFailure(const std::string& error) {
+    if (!IsStoreBusy(error)) return Text(500, "storage error\n");
+    Reply r = Text(503, "server busy; retry later\n");
+    r.headers.emplace_back("Retry-After", "1");
+    return r;
+}
+
 // Valid UTF-8 without control characters: service ids are printable text, and PostgreSQL text
 // columns take no NUL byte.
 bool PlainText(std::string_view s) {
@@ -130,7 +139,7 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
             db.PruneSessions(now);
         },
         [done = std::move(done), token, expires, player](const std::string* error) {
-            if (error) return done(Text(500, "storage error\n"));
+            if (error) return done(StoreFailure(*error));
             Reply r = Text(200, std::to_string(*player));
             r.headers.emplace_back(kTokenHeader, token);
             r.headers.emplace_back(kTokenExpiresHeader, std::to_string(expires));
@@ -187,7 +196,7 @@ void SaveService::Save(Request& request, std::function<void(Reply)>& done) {
             *outcome = Outcome::Saved;
         },
         [done = std::move(done), outcome, version](const std::string* error) {
-            if (error) return done(Text(500, "storage error\n"));
+            if (error) return done(StoreFailure(*error));
             switch (*outcome) {
             case Outcome::Saved:
                 return done(Text(200, "saved " + std::to_string(*version) + "\n"));
@@ -222,7 +231,7 @@ void SaveService::Load(Request& request, std::function<void(Reply)>& done) {
             result->session = db.SessionAndSave(hash, now, id, result->data).has_value();
         },
         [done = std::move(done), result](const std::string* error) {
-            if (error) return done(Text(500, "storage error\n"));
+            if (error) return done(StoreFailure(*error));
             if (!result->session) return done(Unauthorized("session expired or unknown\n"));
             if (!result->data) return done(Text(200, kNotFound));
             done(Text(200, std::move(*result->data)));
@@ -235,7 +244,10 @@ void SaveService::Ready(std::function<void(Reply)>& done) {
     store_.Submit(
         false, [](Db& db) { db.Ping(); },
         [done = std::move(done)](const std::string* error) {
-            done(error ? Text(503, "database unreachable\n") : Text(200, "ready\n"));
+            if (!error) return done(Text(200, "ready\n"));
+            Reply r = Text(503, "database unreachable\n");
+            if (IsStoreBusy(*error)) r.headers.emplace_back("Retry-After", "1");
+            done(std::move(r));
         });
 }
 

@@ -3,6 +3,7 @@
 // few reader connections that WAL lets run beside it.
 #include "server/db.h"
 #include "server/job_queue.h"
+#include "server/log.h"
 
 #include <sqlite3.h>
 
@@ -34,6 +35,14 @@ CREATE TABLE sessions(token_hash TEXT PRIMARY KEY, player_id INTEGER NOT NULL RE
 CREATE INDEX sessions_expires ON sessions(expires);
 )";
 
+// A lock wait past the busy timeout or a statement stopped at its time limit is the database
+// being too slow, which the caller answers with 503 rather than 500.
+[[noreturn]] void ThrowSqlite(sqlite3* db, const std::string& what) {
+    int code = sqlite3_errcode(db) & 0xff;
+    bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_INTERRUPT;
+    throw DbError((busy ? std::string(kStoreBusy) + ": " : std::string()) + what);
+}
+
 class Stmt {
 public:
     Stmt(sqlite3* db, const char* sql) : db_(db) {
@@ -57,7 +66,7 @@ public:
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+        ThrowSqlite(db_, std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
     std::int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
     bool IsNull(int col) { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
@@ -87,7 +96,7 @@ struct Use {
 
 class SqliteDb final : public Db {
 public:
-    explicit SqliteDb(const std::string& path) {
+    SqliteDb(const std::string& path, int timeoutMs) : timeout_(std::chrono::milliseconds(timeoutMs)) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -95,7 +104,15 @@ public:
             sqlite3_close(db_);
             throw DbError("cannot open SQLite database " + path + ": " + msg);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_busy_timeout(db_, timeoutMs);
+        // Checked every thousand virtual machine steps: a statement past its deadline stops.
+        sqlite3_progress_handler(
+            db_, 1000,
+            [](void* self) -> int {
+                auto& d = *static_cast<SqliteDb*>(self);
+                return d.deadline_ && std::chrono::steady_clock::now() > *d.deadline_ ? 1 : 0;
+            },
+            this);
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
         // The page size only takes effect while the file is new. Every page a commit touches is
         // written whole to the log before the sync, and a game's save (about 1 KB) touches
@@ -125,7 +142,7 @@ public:
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : "unknown error";
             sqlite3_free(err);
-            throw DbError("sqlite: " + msg);
+            ThrowSqlite(db_, "sqlite: " + msg);
         }
     }
 
@@ -148,6 +165,36 @@ public:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
+    }
+
+    // Statements started from now on stop once the time limit has passed.
+    void StartClock() { deadline_ = std::chrono::steady_clock::now() + timeout_; }
+    void StopClock() { deadline_.reset(); }
+
+    // Log frames after the last commit on this connection, as SQLite reports them.
+    void WatchLog() {
+        sqlite3_wal_hook(
+            db_,
+            [](void* frames, sqlite3*, const char*, int n) {
+                *static_cast<int*>(frames) = n;
+                return SQLITE_OK;
+            },
+            &logFrames_);
+    }
+    int LogFrames() const { return logFrames_; }
+    std::int64_t PageSize() {
+        Use u(S("PRAGMA page_size"));
+        return u.s.Step() ? u.s.Int(0) : 4096;
+    }
+    // Copies the whole log into the database and cuts it to nothing. Only a checkpoint that
+    // finds no newer frames can restart the log, and passive ones from beside a busy writer
+    // never do: without this the file grows for as long as saves keep coming.
+    bool TruncateLog() {
+        StartClock();
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        StopClock();
+        if (rc == SQLITE_OK) logFrames_ = 0;
+        return rc == SQLITE_OK;
     }
 
     // Copies committed pages from the WAL into the database without blocking writers.
@@ -263,6 +310,9 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds timeout_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    int logFrames_ = 0;
     std::unordered_map<const char*, std::unique_ptr<Stmt>> stmts_;
 };
 
@@ -273,14 +323,20 @@ struct Job {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const StoreOptions& o) : path_(o.target) {
-        writerDb_ = std::make_unique<SqliteDb>(path_);
+    explicit SqliteStore(const StoreOptions& o)
+        : path_(o.target), timeoutMs_(o.timeoutMs), writeAdmission_(o.queueLimit),
+          readAdmission_(o.queueLimit) {
+        writerDb_ = std::make_unique<SqliteDb>(path_, timeoutMs_);
         writerDb_->Migrate();
         for (int i = 0; i < std::max(1, o.readers); ++i)
-            readerDbs_.push_back(std::make_unique<SqliteDb>(path_));
+            readerDbs_.push_back(std::make_unique<SqliteDb>(path_, timeoutMs_));
         // Checkpoints run beside the writer instead of inside a commit, so no save waits for one.
         writerDb_->Exec("PRAGMA wal_autocheckpoint=0");
-        checkpointDb_ = std::make_unique<SqliteDb>(path_);
+        // When the log is reset, a file larger than this is cut back instead of reused whole.
+        writerDb_->Exec(("PRAGMA journal_size_limit=" + std::to_string(o.walLimit)).c_str());
+        writerDb_->WatchLog();
+        logFrameLimit_ = std::max<std::int64_t>(1, o.walLimit / writerDb_->PageSize());
+        checkpointDb_ = std::make_unique<SqliteDb>(path_, timeoutMs_);
         writer_ = std::thread([this] { WriterLoop(); });
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
         for (auto& db : readerDbs_) readers_.emplace_back([this, d = db.get()] { ReaderLoop(*d); });
@@ -288,6 +344,10 @@ public:
     ~SqliteStore() override { Stop(); }
 
     void Submit(bool write, Body body, Done done) override {
+        if (!(write ? writeAdmission_ : readAdmission_).Enter()) {
+            const std::string busy(kStoreBusy);
+            return done(&busy);
+        }
         (write ? writes_ : reads_).Push(Job{std::move(body), std::move(done)});
     }
 
@@ -306,7 +366,7 @@ public:
         checkpointer_.join();
     }
 
-    std::unique_ptr<Db> Connect() override { return std::make_unique<SqliteDb>(path_); }
+    std::unique_ptr<Db> Connect() override { return std::make_unique<SqliteDb>(path_, timeoutMs_); }
 
 private:
     // Takes every write job waiting (up to a bound), runs each under its own savepoint so one
@@ -318,6 +378,7 @@ private:
             errors.assign(batch.size(), {});
             std::string batchError;
             try {
+                writerDb_->StartClock();
                 writerDb_->Begin();
                 for (std::size_t i = 0; i < batch.size(); ++i) RunInSavepoint(batch[i], errors[i]);
                 writerDb_->Commit();
@@ -325,11 +386,21 @@ private:
                 writerDb_->Rollback();
                 batchError = e.what();
             }
+            writerDb_->StopClock();
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 const std::string& err = batchError.empty() ? errors[i] : batchError;
                 batch[i].done(err.empty() ? nullptr : &err);
+                writeAdmission_.Leave();
             }
             batch.clear();
+            // Between batches no transaction of ours is open, so the checkpoint can finish
+            // unless a reader still holds an old snapshot; then the next batch tries again.
+            if (writerDb_->LogFrames() > logFrameLimit_) {
+                bool cut = writerDb_->TruncateLog();
+                if (!cut && !logWarned_)
+                    LogLine("warn", "\"msg\":\"database log past its limit and not yet truncated\"");
+                logWarned_ = !cut;
+            }
         }
     }
 
@@ -366,17 +437,24 @@ private:
             for (Job& job : batch) {
                 std::string error;
                 try {
+                    db.StartClock();
                     job.body(db);
                 } catch (const std::exception& e) {
                     error = e.what();
                 }
+                db.StopClock();
                 job.done(error.empty() ? nullptr : &error);
+                readAdmission_.Leave();
             }
             batch.clear();
         }
     }
 
     std::string path_;
+    int timeoutMs_;
+    std::int64_t logFrameLimit_ = 0;
+    bool logWarned_ = false;
+    Admission writeAdmission_, readAdmission_;
     std::unique_ptr<SqliteDb> writerDb_;
     std::vector<std::unique_ptr<SqliteDb>> readerDbs_;
     JobQueue<Job> writes_, reads_;

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -99,8 +100,15 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envs;
+    // A variable given in `env` replaces the inherited one (the first of two would win).
+    auto overridden = [&](std::string_view var) {
+        for (auto& e : env)
+            if (var.substr(0, var.find('=') + 1) == std::string_view(e).substr(0, e.find('=') + 1))
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 9) != "AQUARIUM_") envs.emplace_back(*e);
+        if (std::string_view(*e).substr(0, 9) != "AQUARIUM_" && !overridden(*e)) envs.emplace_back(*e);
     for (auto& e : env) envs.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
@@ -177,6 +185,11 @@ ServerProcess::~ServerProcess() {
         int status;
         waitpid(pid_, &status, 0);
     }
+}
+
+bool ServerProcess::LimitFiles(unsigned n) {
+    rlimit limit{n, n};
+    return !status_ && prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
 }
 
 void ServerProcess::Signal(int sig) {

@@ -72,6 +72,8 @@ public:
     bool ok() const { return port_ != 0; }
     unsigned short port() const { return port_; }
     void Signal(int sig);
+    // Lowers the running server's open-file limit (soft and hard) to `n`.
+    bool LimitFiles(unsigned n);
     ExitStatus Wait(int timeoutMs = 15000);
     std::string Log() const;
 
