@@ -25,6 +25,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +58,9 @@ std::filesystem::path SystemFont() {
             FcChar8* file = nullptr;
             if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
                 const std::filesystem::path path(reinterpret_cast<const char*>(file));
-                const std::string ext = path.extension().string();
-                if (ext == ".ttf" || ext == ".otf" || ext == ".TTF" || ext == ".OTF") found = path;
+                std::string ext = path.extension().string();
+                for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") found = path;
             }
             FcPatternDestroy(match);
         }
