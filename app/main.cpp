@@ -15,18 +15,23 @@
 #ifndef AQ_ASSET_DIR
 #define AQ_ASSET_DIR "assets"
 #endif
+#ifndef AQ_VERSION
+#define AQ_VERSION "unknown"
+#endif
 
 namespace {
 
-// The assets folder when --assets is not given: next to the executable (an installed or
-// copied tree keeps it beside the binary or one level up), else the source tree this build
-// was configured from (a development build).
+// The assets folder when --assets is not given: the installed prefix's share/aquarium (the
+// binary lives in <prefix>/bin, so an installed game runs from any folder), or next to the
+// executable (a copied tree keeps it beside the binary or one level up), else the source tree
+// this build was configured from (a development build).
 std::filesystem::path FindAssets(const char* argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
     const auto dir = exe.parent_path();
-    for (const auto& candidate : {dir / "assets", dir.parent_path() / "assets"})
+    for (const auto& candidate :
+         {dir.parent_path() / "share" / "aquarium", dir / "assets", dir.parent_path() / "assets"})
         if (std::filesystem::exists(candidate / "catalogue.json", ec)) return candidate;
     return AQ_ASSET_DIR;
 }
@@ -48,6 +53,7 @@ CLI::Validator FiniteRange(double min, double max) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Aquarium, an idle aquarium game"};
+    app.set_version_flag("--version", "aquarium " AQ_VERSION);
     bool headless = false, verbose = false;
     aq::RunSettings run;
     float seconds = 60.f;

@@ -15,7 +15,7 @@ if [ $# -gt 0 ]; then
     ;;
   esac
 fi
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh developer
 cmake --preset default >/dev/null
 targets=()
 for b in "${benches[@]}"; do targets+=("bench_$b"); done

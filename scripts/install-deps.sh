@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages a build needs, only those that are missing.
+#
+#   install-deps.sh [player|developer]
+#
+# `player` (the default): what building and running the game and the save server need.
+# `developer`: that, and the test path's tools (GoogleTest, clang and its sanitizer runtime,
+# Xvfb, the PostgreSQL server, the load generator, the metainfo validator).
 # Works as root; uses sudo otherwise.
 set -euo pipefail
 
+mode="${1:-player}"
+
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libfmt-dev libcli11-dev libsimdjson-dev libsodium-dev libstb-dev
-  libcurl4-openssl-dev libcpp-httplib-dev
-  fonts-dejavu-core
-  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth
-  clang libclang-rt-14-dev
-  libboost-dev libsqlite3-dev libpq-dev postgresql wrk curl
+  libcurl4-openssl-dev
+  fonts-dejavu-core fontconfig libfontconfig-dev
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri
+  libboost-dev libsqlite3-dev libpq-dev curl
 )
+case "$mode" in
+player) ;;
+developer)
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    xvfb xauth clang libclang-rt-14-dev
+    postgresql wrk appstream dpkg-dev file
+  )
+  ;;
+*)
+  echo "usage: install-deps.sh [player|developer]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

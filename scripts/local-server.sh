@@ -8,7 +8,8 @@
 # machine. The services' key pairs are made first (in the folder the game signs with), so the
 # server accepts the game's logins. Says what it did on standard error. Returns 0 when a
 # server of ours is started, 1 when none is needed or one already answers, 2 when the address
-# is taken by something else, 3 when the server does not come up.
+# is taken by something else, 3 when the server does not come up. When `local_server_prepare`
+# names a command, it runs first, only once a server is needed (play.sh builds the server so).
 #
 #   stop_local_server
 #
@@ -91,6 +92,9 @@ start_local_server() {
 
   local dir="$data/server"
   mkdir -p "$dir"
+  if [ -n "${local_server_prepare:-}" ]; then
+    "$local_server_prepare" || return 3
+  fi
   "$bin" keygen --dir "$keys" >/dev/null || return 3
   rm -f "$dir/port"
   "$bin" --keys-dir "$keys" --db "$dir/aquarium.db" --listen "127.0.0.1:$port" \

@@ -4,14 +4,18 @@
 # (sign-in.conf in the data folder, or --sign-in) gets the save server started beside the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j 6
+# Only the game is built (the server too, when one is started); JOBS sets the build's job count.
+bash scripts/install-deps.sh player
+jobs="${JOBS:-$(nproc)}"
+cmake --preset play >/dev/null
+cmake --build --preset play -j "$jobs" --target aquarium
+build_server() { cmake --build --preset play -j "$jobs" --target aquarium-server; }
+local_server_prepare=build_server
 source scripts/local-server.sh
 trap stop_local_server EXIT
-start_local_server ./build/default/server/aquarium-server "$@" || true
+start_local_server ./build/play/server/aquarium-server "$@" || true
 rc=0
-./build/default/app/aquarium "$@" || rc=$?
+./build/play/app/aquarium "$@" || rc=$?
 if [ "$rc" -eq 2 ]; then
   echo "Running the headless demo instead."
   rc=0
@@ -26,6 +30,6 @@ if [ "$rc" -eq 2 ]; then
       *) headless_args+=("$a") ;;
     esac
   done
-  ./build/default/app/aquarium --headless "${headless_args[@]}" || rc=$?
+  ./build/play/app/aquarium --headless "${headless_args[@]}" || rc=$?
 fi
 exit "$rc"

@@ -10,8 +10,8 @@
 # The `asan` preset (g++ with the same sanitizers) is there for developers; CI uses clang's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc)
+bash scripts/install-deps.sh developer
+jobs="${JOBS:-$(nproc)}"
 for preset in default clang-asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

@@ -14,6 +14,10 @@
 #include <iostream>
 #include <thread>
 
+#ifndef AQ_VERSION
+#define AQ_VERSION "unknown"
+#endif
+
 namespace {
 
 using namespace aqs;
@@ -303,6 +307,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"aquarium-server: the save server of the aquarium game"};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", "aquarium-server " AQ_VERSION);
     ServeFlags serve;
     AddServeFlags(app, serve);
 

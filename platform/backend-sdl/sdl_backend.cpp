@@ -4,6 +4,7 @@
 //   [drawing]   the portrait viewport, the 3D scene, the widgets, presenting, screenshots
 #include "platform/backend-sdl/sdl_backend.h"
 
+#include "platform/backend-sdl/app_icon.h"
 #include "platform/backend-sdl/gl_scene.h"
 #include "platform/backend-sdl/widget_draw.h"
 #include "platform/camera.h"
@@ -14,6 +15,7 @@
 #include "platform/ui.h"
 
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
@@ -23,8 +25,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string_view>
@@ -34,8 +38,37 @@ namespace aq {
 
 namespace {
 
+// Where fonts-dejavu-core puts its files, for a system whose font configuration finds nothing.
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The file of the system's best match for the game's face, asked of the font configuration so
+// a system that keeps its fonts elsewhere still gets one. Empty when there is no TrueType or
+// OpenType match (Dear ImGui reads only those).
+std::filesystem::path SystemFont() {
+    std::filesystem::path found;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return found;
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:bold"))) {
+        FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+                const std::filesystem::path path(reinterpret_cast<const char*>(file));
+                std::string ext = path.extension().string();
+                for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") found = path;
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    return found;
+}
 
 // A scripted or real mouse event waiting for its frame.
 struct MouseEvent {
@@ -44,27 +77,15 @@ struct MouseEvent {
     bool scripted = false; // a driver's event takes a frame of its own, as its script intends
 };
 
-// The window's icon, drawn in code: an orange fish on a round patch of water.
+// The window's icon (app_icon.h), copied into a surface SDL takes.
 SDL_Surface* MakeIcon() {
     const int n = 64;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
-    auto* px = static_cast<uint8_t*>(s->pixels);
+    const auto px = AppIconPixels(n);
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            float fx = (static_cast<float>(x) - 31.5f) / 31.5f, fy = (static_cast<float>(y) - 31.5f) / 31.5f;
-            float r = std::sqrt(fx * fx + fy * fy);
-            uint8_t* p = px + y * s->pitch + x * 4;
-            float body = (fx * fx) / 0.3f + (fy * fy) / 0.09f;
-            bool tail = fx < -0.45f && fx > -0.85f && std::fabs(fy) < (-0.45f - fx) * 0.9f;
-            if (r > 1.f) {
-                p[0] = p[1] = p[2] = p[3] = 0;
-            } else if (body < 1.f || tail) {
-                p[0] = 255, p[1] = static_cast<uint8_t>(150 - 60 * fy), p[2] = 40, p[3] = 255;
-            } else {
-                p[0] = 20, p[1] = static_cast<uint8_t>(110 + 80 * (1 - fy) * 0.5f), p[2] = 200, p[3] = 255;
-            }
-        }
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+                    px.data() + static_cast<std::size_t>(y) * n * 4, static_cast<std::size_t>(n) * 4);
     return s;
 }
 
@@ -179,6 +200,7 @@ struct SdlBackend::Impl {
         static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0400, 0x052F, 0x2010, 0x205E,
                                          0x20A0, 0x20CF, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
         std::filesystem::path path = options.font;
+        if (path.empty()) path = SystemFont();
         if (path.empty()) path = std::filesystem::exists(kDefaultBoldFont) ? kDefaultBoldFont : kDefaultFont;
         // Baked large once; labels of every size scale it down.
         font = io.Fonts->AddFontFromFileTTF(path.string().c_str(), 44.f, &cfg, ranges);

@@ -29,7 +29,7 @@ struct WindowOptions {
     int layoutWidth = 720; // a phone's portrait proportions
     int layoutHeight = 1280;
     bool vsync = true;
-    // Empty: DejaVu Sans of fonts-dejavu-core.
+    // Empty: the system's bold DejaVu Sans (through fontconfig), else fonts-dejavu-core's file.
     std::filesystem::path font;
 };
 

@@ -10,7 +10,11 @@ trap 'stop_local_server; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# A guest, and an account on a server elsewhere: nothing is started.
+# A guest, and an account on a server elsewhere: nothing is started, nor prepared (play.sh
+# builds the server in the prepare step, only when one is started).
+prepared=0
+note_prepared() { prepared=$((prepared + 1)); }
+local_server_prepare=note_prepared
 mkdir -p "$work/guest"
 start_local_server "$bin" --data-dir "$work/guest" 2>"$work/msg"
 [ $? -eq 1 ] || fail "a guest got a server"
@@ -19,6 +23,7 @@ start_local_server "$bin" --data-dir "$work/guest" --sign-in gp.status=Success \
   --server http://saves.invalid:8080 2>"$work/msg"
 [ $? -eq 1 ] || fail "a remote server address started a local one"
 grep -q "uses the save server at http://saves.invalid:8080" "$work/msg" || fail "no word of the remote server: $(cat "$work/msg")"
+[ "$prepared" -eq 0 ] || fail "the server was prepared for a player who needs none"
 
 # An account from sign-in.conf: started on the game's address, on a free port of a few tried.
 data="$work/player"
@@ -32,6 +37,7 @@ for try in 1 2 3 4 5 6 7 8; do
   [ "$rc" -eq 2 ] || break
 done
 [ "$rc" -eq 0 ] || fail "not started (rc $rc): $(cat "$work/msg")"
+[ "$prepared" -ge 1 ] || fail "the server was started without its prepare step"
 grep -q "Started the save server at http://127.0.0.1:$port" "$work/msg" || fail "not said: $(cat "$work/msg")"
 [ -s "$data/keys/gp.public" ] && [ -s "$data/keys/gp.secret" ] || fail "no key pair for the game to sign with"
 
