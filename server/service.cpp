@@ -10,7 +10,6 @@ namespace {
 
 // ---- helpers
 
-constexpr std::size_t kMaxServiceIdBytes = 256;
 constexpr const char* kNotSetId = "NotSet";
 
 std::int64_t UnixNow() {
@@ -27,20 +26,6 @@ Reply Unauthorized(std::string why) {
     Reply r = Text(401, std::move(why));
     r.headers.emplace_back("WWW-Authenticate", "Bearer");
     return r;
-}
-
-// Valid UTF-8 without control characters: service ids are printable text, and PostgreSQL text
-// columns take no NUL byte.
-bool PlainText(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size() || (n == 1 && (c < 0x20 || c == 0x7f))) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n;
-    }
-    return true;
 }
 
 // The token from "Authorization: Bearer <token>", or empty.
@@ -105,8 +90,7 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
         const std::string* id = FindField(*form, name);
         if (!id) return done(Text(400, "missing field " + name + "\n"));
         if (*id == kNotSetId) continue;
-        if (id->empty() || id->size() > kMaxServiceIdBytes || !PlainText(*id))
-            return done(Text(400, "bad value of " + name + "\n"));
+        if (!IsServiceId(*id)) return done(Text(400, "bad value of " + name + "\n"));
         const std::string* assertion =
             FindField(*form, std::string(ServiceName(kServices[i])) + "_assertion");
         AssertionCheck check = config_.verifiers[i]->Verify(*id, assertion ? *assertion : "", now);
@@ -148,6 +132,15 @@ void SaveService::Save(Request& request, std::function<void(Reply)>& done) {
     std::string* data = FindField(*form, "data");
     if (!data) return done(Text(400, "missing field data\n"));
 
+    // The game's form also carries the service ids, unused here; they are refused all the same
+    // when malformed, so no form lets a bad id through.
+    for (Service s : kServices) {
+        std::string name = std::string(ServiceName(s)) + "_id";
+        const std::string* id = FindField(*form, name);
+        if (id && !id->empty() && *id != kNotSetId && !IsServiceId(*id))
+            return done(Text(400, "bad value of " + name + "\n"));
+    }
+
     // The game's form names the global id; the settings window's names a service id.
     std::int64_t userId = 0;
     std::string serviceId;
@@ -158,6 +151,7 @@ void SaveService::Save(Request& request, std::function<void(Reply)>& done) {
         userId = *parsed;
     } else if (const std::string* id = FindField(*form, "id")) {
         if (id->empty() || *id == kNotSetId) return done(Text(400, kNotSet));
+        if (!IsServiceId(*id)) return done(Text(400, "bad value of id\n"));
         serviceId = *id;
     } else {
         return done(Text(400, kNotSet));

@@ -134,6 +134,9 @@ TEST_F(ServerTest, LoginRefusesMalformedRequestsAndUnprovenIdentities) {
         {"bad escape", "gp_id=%zz&fb_id=NotSet&gc_id=NotSet", 400},
         {"empty id", with(Assertion(Service::Gp, "", now), ""), 400},
         {"control character in id", with(Assertion(Service::Gp, "g\n1", now), "g\n1"), 400},
+        {"NUL in id", with(Assertion(Service::Gp, std::string("g1\0", 3), now), std::string("g1\0", 3)), 400},
+        {"over-long id", with(Assertion(Service::Gp, std::string(257, 'g'), now), std::string(257, 'g')),
+         400},
         {"no assertion", Form({{"gp_id", "g1"}, {"fb_id", "NotSet"}, {"gc_id", "NotSet"}}), 401},
         {"signed by another service's key",
          with(aqs::SignAssertion(Service::Gp, "g1", now, TestKeys().secret[1])), 401},
@@ -199,6 +202,20 @@ TEST_F(ServerTest, SettingsWindowFormSavesForTheTokensOwnPlayer) {
         EXPECT_EQ(r.body, "ID not found\n") << id;
     }
     EXPECT_EQ(Load(b).body, "ID not found\n");
+    EXPECT_EQ(Load(a).body, "from settings");
+
+    // Malformed ids are refused before either store sees them: a NUL must not cut the id down
+    // to the player's own one.
+    const std::string badIds[] = {std::string("g-set-a\0x", 9), "g-set-a\x01", "g-set-a\xff",
+                                  std::string(257, 'g')};
+    for (const std::string& id : badIds) {
+        Response r = Post("/velmora/save/", Form({{"data", "cut"}, {"id", id}}), a.token);
+        EXPECT_EQ(r.status, 400u) << r.body;
+        Response game =
+            Post("/velmora/save/",
+                 Form({{"data", "cut"}, {"user_id", std::to_string(a.player)}, {"gp_id", id}}), a.token);
+        EXPECT_EQ(game.status, 400u) << game.body;
+    }
     EXPECT_EQ(Load(a).body, "from settings");
 }
 
