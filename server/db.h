@@ -101,4 +101,10 @@ std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenStore(const StoreOptions& options);
 
+// One connection to a database the server already set up, for the operator commands: a missing
+// file or an empty database is an error, never a new database, and no schema is changed.
+std::unique_ptr<Db> ConnectExistingSqlite(const std::string& path);
+std::unique_ptr<Db> ConnectExistingPostgres(const std::string& conninfo);
+std::unique_ptr<Db> ConnectExisting(const std::string& target);
+
 } // namespace aqs

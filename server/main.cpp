@@ -11,6 +11,7 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -167,8 +168,7 @@ int Serve(const ServeFlags& f) {
 
 int History(const std::string& db, std::int64_t player) {
     try {
-        auto store = OpenStore(StoreOptions{db, 1});
-        auto conn = store->Connect();
+        auto conn = ConnectExisting(db);
         auto saves = conn->History(player);
         if (saves.empty()) return Fail(1, "player " + std::to_string(player) + " has no saves");
         std::cout << "version\tsaved (UTC)\tbytes\n";
@@ -184,10 +184,11 @@ int History(const std::string& db, std::int64_t player) {
     }
 }
 
-int Restore(const std::string& db, std::int64_t player, std::int64_t version, int depth) {
+// Without a depth, restore keeps every version: it cannot know how many the server keeps, and
+// the server prunes to its own depth at the next save anyway.
+int Restore(const std::string& db, std::int64_t player, std::int64_t version, std::optional<int> depth) {
     try {
-        auto store = OpenStore(StoreOptions{db, 1});
-        auto conn = store->Connect();
+        auto conn = ConnectExisting(db);
         conn->Begin();
         auto data = conn->SaveAt(player, version);
         if (!data) {
@@ -200,7 +201,7 @@ int Restore(const std::string& db, std::int64_t player, std::int64_t version, in
         std::int64_t next = conn->NextVersion(player).value_or(0);
         std::int64_t now = std::time(nullptr);
         conn->InsertSave(player, next, now, *data);
-        conn->PruneSaves(player, next - depth + 1);
+        if (depth) conn->PruneSaves(player, next - *depth + 1);
         conn->Commit();
         std::cout << "restored version " << version << " of player " << player << " as version " << next
                   << "\n";
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
 
     std::string db = "aquarium.db";
     std::int64_t player = 0, version = 0;
-    int depth = 10;
+    std::optional<int> depth;
     auto* history = app.add_subcommand("history", "list the stored saves of a player");
     history->add_option("--db", db, "database (as for the server)")
         ->envname("AQUARIUM_DB")
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
     restore->add_option("--version", version, "save version (see history)")
         ->required()
         ->check(CLI::PositiveNumber);
-    restore->add_option("--history", depth, "saves kept per player")
+    restore->add_option("--history", depth, "saves kept per player (default: keep every version)")
         ->envname("AQUARIUM_HISTORY")
         ->check(CLI::Range(1, 1000));
 

@@ -70,6 +70,14 @@ public:
 
     void Exec(const char* sql) { Result r(Check(PQexec(c_, sql), sql)); }
 
+    // 0 when the server never set this database up.
+    int SchemaVersion() {
+        Result t(Run("SELECT to_regclass('schema_version') IS NOT NULL", {}));
+        if (t.Text(0, 0) != "t") return 0;
+        Result r(Run("SELECT version FROM schema_version", {}));
+        return r.Rows() ? static_cast<int>(r.Int(0, 0)) : 0;
+    }
+
     void Migrate() {
         Exec("BEGIN");
         try {
@@ -275,6 +283,16 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<Db> ConnectExistingPostgres(const std::string& conninfo) {
+    auto db = std::make_unique<PgDb>(conninfo);
+    int version = db->SchemaVersion();
+    if (version < 1) throw DbError("the PostgreSQL database holds no aquarium tables");
+    if (version > kSchemaVersion)
+        throw DbError("database schema version " + std::to_string(version) +
+                      " is newer than this server understands (" + std::to_string(kSchemaVersion) + ")");
+    return db;
+}
 
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options) {
     return std::make_unique<PgStore>(options);

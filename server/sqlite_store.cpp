@@ -83,13 +83,15 @@ struct Use {
 
 class SqliteDb final : public Db {
 public:
-    explicit SqliteDb(const std::string& path) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    explicit SqliteDb(const std::string& path, bool create = true) {
+        int rc = sqlite3_open_v2(
+            path.c_str(), &db_,
+            SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
-            throw DbError("cannot open SQLite database " + path + ": " + msg);
+            throw DbError((create ? "cannot open SQLite database " : "no SQLite database at ") + path + ": " +
+                          msg);
         }
         sqlite3_busy_timeout(db_, 10000);
         // FULL syncs the WAL at every commit: a save is acknowledged only once it is on disk.
@@ -123,6 +125,11 @@ public:
             sqlite3_free(err);
             throw DbError("sqlite: " + msg);
         }
+    }
+
+    int SchemaVersion() {
+        Use u(S("PRAGMA user_version"));
+        return u.s.Step() ? static_cast<int>(u.s.Int(0)) : 0;
     }
 
     void Migrate() {
@@ -386,6 +393,20 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<Db> ConnectExistingSqlite(const std::string& path) {
+    auto db = std::make_unique<SqliteDb>(path, false);
+    int version = db->SchemaVersion();
+    if (version < 1) throw DbError(path + " is not an aquarium database (it holds no saves table)");
+    if (version > kSchemaVersion)
+        throw DbError("database schema version " + std::to_string(version) +
+                      " is newer than this server understands (" + std::to_string(kSchemaVersion) + ")");
+    return db;
+}
+
+std::unique_ptr<Db> ConnectExisting(const std::string& target) {
+    return IsPostgresTarget(target) ? ConnectExistingPostgres(target) : ConnectExistingSqlite(target);
+}
 
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options) {
     return std::make_unique<SqliteStore>(options);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace aqt {
@@ -331,6 +332,35 @@ TEST_F(ServerTest, HistoryKeepsTheLastSavesAndRestoreMakesOneCurrent) {
     EXPECT_EQ(Load(s).body, "v3");
     EXPECT_EQ(Save(s, "v7").status, 200u);
     EXPECT_EQ(Load(s).body, "v7");
+}
+
+TEST_F(ServerTest, RestoreWithoutADepthKeepsEveryVersion) {
+    Start({"--history", "20"});
+    Session s = Login("g-deep");
+    for (int v = 1; v <= 12; ++v) ASSERT_EQ(Save(s, "v" + std::to_string(v)).status, 200u);
+    std::string out;
+    const std::string player = std::to_string(s.player);
+    ASSERT_EQ(RunServerCommand({"restore", "--db", db, "--player", player, "--version", "1"}, &out).code, 0)
+        << out;
+    ASSERT_EQ(RunServerCommand({"history", "--db", db, "--player", player}, &out).code, 0) << out;
+    for (int v = 1; v <= 13; ++v)
+        EXPECT_NE(out.find("\n" + std::to_string(v) + "\t"), std::string::npos) << v;
+    EXPECT_EQ(Load(s).body, "v1");
+}
+
+TEST(ServerCommandLine, OperatorCommandsNeverCreateADatabase) {
+    TempDir dir;
+    const std::string missing = dir.path() + "/mistyped.db";
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"history", "--player", "1"},
+          std::vector<std::string>{"restore", "--player", "1", "--version", "1"}}) {
+        args.insert(args.end(), {"--db", missing});
+        std::string out;
+        ExitStatus st = RunServerCommand(args, &out);
+        EXPECT_EQ(st.code, 3) << args[0] << ": " << out;
+        EXPECT_NE(out.find("no SQLite database at"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << args[0];
+    }
 }
 
 // ---- operations
