@@ -101,15 +101,22 @@ bool SplitListen(const std::string& listen, std::string& host, std::uint16_t& po
     return !host.empty();
 }
 
+// The operator commands write for people; the server's own stream is JSON lines only, so its
+// start-up errors are log lines too.
 int Fail(int code, const std::string& message) {
     std::cerr << "aquarium-server: " << message << "\n";
+    return code;
+}
+
+int FailServing(int code, const std::string& message) {
+    LogLine("error", "\"msg\":\"" + JsonEscape(message) + "\"");
     return code;
 }
 
 int Serve(const ServeFlags& f) {
     HttpOptions http;
     if (!SplitListen(f.listen, http.host, http.port))
-        return Fail(2, "--listen must be address:port, got \"" + f.listen + "\"");
+        return FailServing(2, "--listen must be address:port, got \"" + f.listen + "\"");
     http.threads = f.threads;
     http.bodyLimit = f.bodyLimit;
     http.idleSeconds = f.idleTimeout;
@@ -132,7 +139,7 @@ int Serve(const ServeFlags& f) {
         }
         std::string error;
         auto key = ReadPublicKeyFile(path, error);
-        if (!key) return Fail(2, error);
+        if (!key) return FailServing(2, error);
         config.verifiers[i] = std::make_shared<Ed25519Verifier>(kServices[i], *key);
     }
     if (!keyNote.empty())
@@ -147,7 +154,7 @@ int Serve(const ServeFlags& f) {
         int dbThreads = f.dbThreads ? f.dbThreads : IsPostgresTarget(f.db) ? 8 : 2;
         store = OpenStore(StoreOptions{f.db, dbThreads});
     } catch (const std::exception& e) {
-        return Fail(3, e.what());
+        return FailServing(3, e.what());
     }
     LogLine("info", std::string("\"msg\":\"storage\",\"backend\":\"") +
                         (IsPostgresTarget(f.db) ? "postgresql" : "sqlite") + "\"");
@@ -158,7 +165,7 @@ int Serve(const ServeFlags& f) {
         server.Listen();
     } catch (const std::exception& e) {
         store->Stop();
-        return Fail(4, e.what());
+        return FailServing(4, e.what());
     }
     server.Run();
     store->Stop();
@@ -226,7 +233,7 @@ int Sign(const std::string& service, const std::string& id, const std::string& k
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!InitCrypto()) return Fail(1, "libsodium failed to initialise");
+    if (!InitCrypto()) return FailServing(1, "libsodium failed to initialise");
     std::signal(SIGPIPE, SIG_IGN);
 
     CLI::App app{"aquarium-server: the save server of the aquarium game"};
@@ -273,7 +280,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // The parser's own codes (105, 109, ...) say nothing to an operator's scripts; every bad
         // setting is 2, as a bad key file or address is. --help stays 0.
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0 || *history || *restore || *keygen || *sign)
+            return app.exit(e) == 0 ? 0 : 2;
+        return FailServing(2, e.what());
     }
     if (*history) return History(db, player);
     if (*restore) return Restore(db, player, version, depth);

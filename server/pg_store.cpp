@@ -3,6 +3,7 @@
 // under an advisory lock, and a login that loses a race for a new link is retried.
 #include "server/db.h"
 #include "server/job_queue.h"
+#include "server/log.h"
 
 #include <libpq-fe.h>
 
@@ -59,6 +60,15 @@ public:
             while (!msg.empty() && msg.back() == '\n') msg.pop_back();
             throw DbError("cannot connect to PostgreSQL: " + msg);
         }
+        // libpq prints notices as plain text on standard error; the server's stream is JSON lines.
+        PQsetNoticeProcessor(
+            c_,
+            [](void*, const char* message) {
+                std::string m = message;
+                while (!m.empty() && m.back() == '\n') m.pop_back();
+                LogLine("warn", "\"msg\":\"postgresql notice\",\"notice\":\"" + JsonEscape(m) + "\"");
+            },
+            nullptr);
         Exec("SET client_min_messages TO warning");
     }
     ~PgDb() override { PQfinish(c_); }

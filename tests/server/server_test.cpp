@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace aqt {
@@ -25,6 +26,22 @@ struct Session {
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { Start(); }
+
+    // Every line any server of the test wrote is JSON, whatever the requests held.
+    void TearDown() override {
+        server.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("server", 0) != 0 || entry.path().extension() != ".log") continue;
+            for (const std::string& line : NonJsonLines(ReadLog(entry.path().string())))
+                ADD_FAILURE() << name << ": " << line;
+        }
+    }
+
+    static std::string ReadLog(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     std::vector<std::string> BaseArgs() const {
         return {"--db", db, "--keys-dir", TestKeys().dir, "--threads", "2", "--login-rate", "0"};
@@ -380,6 +397,8 @@ TEST_F(ServerTest, HealthAndMetricsEndpoints) {
     Client c(server->port());
     EXPECT_EQ(c.Send("GET", "/livez", "").status, 200u);
     EXPECT_EQ(c.Send("GET", "/readyz", "").status, 200u);
+    // A path that is not UTF-8 is logged all the same (the fixture checks every line is JSON).
+    EXPECT_EQ(c.Send("GET", "/bad\xff\xc3(\xed\xa0\x80", "").status, 404u);
     Response m = c.Send("GET", "/metrics", "");
     EXPECT_EQ(m.status, 200u);
     EXPECT_NE(m.body.find("aquarium_requests_total{endpoint=\"save\",code=\"200\"} 1"), std::string::npos)
@@ -393,6 +412,9 @@ TEST_F(ServerTest, HealthAndMetricsEndpoints) {
     EXPECT_EQ(server->Wait().code, 0);
     std::string log = server->Log();
     EXPECT_NE(log.find("\"endpoint\":\"save\",\"status\":200"), std::string::npos);
+    EXPECT_NE(log.find("\"path\":\"/bad\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""),
+              std::string::npos)
+        << log;
     for (const std::string& secret : {s.token, std::string("secret-progress-text"), std::string("g-metrics")})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
@@ -423,6 +445,9 @@ TEST(ServerCommandLine, BadSettingsEndWithAClearErrorAndNonZeroExit) {
         EXPECT_TRUE(s.exited) << args[0];
         EXPECT_EQ(s.code, c.code) << args[0] << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        // The serving server's stream holds JSON lines only, start-up errors included.
+        EXPECT_NE(out.find("\"level\":\"error\""), std::string::npos) << out;
+        for (const std::string& line : NonJsonLines(out)) ADD_FAILURE() << line;
     }
 }
 
