@@ -49,6 +49,9 @@ public:
 
     virtual void AddSession(std::string_view tokenHash, std::int64_t player, std::int64_t expires) = 0;
     virtual void PruneSessions(std::int64_t now) = 0;
+    // Records an identity assertion (by hash) as used until `expires`; false when it already was.
+    virtual bool UseAssertion(std::string_view hash, std::int64_t expires) = 0;
+    virtual void PruneAssertions(std::int64_t now) = 0;
     virtual std::optional<std::int64_t> SessionPlayer(std::string_view tokenHash, std::int64_t now) = 0;
 
     // Takes the player's next save version under a row lock; nullopt for an unknown player.

@@ -273,8 +273,9 @@ void HttpServer::Listen() {
         std::ofstream(tmp) << o.port << "\n";
         std::rename(tmp.c_str(), o.portFile.c_str());
     }
-    LogLine("info", "\"msg\":\"listening\",\"address\":\"" + JsonEscape(o.host) + "\",\"port\":" +
-                        std::to_string(o.port) + ",\"threads\":" + std::to_string(impl_->contexts.size()));
+    LogLine("info", "\"msg\":\"listening\",\"listener\":\"" + JsonEscape(o.name) + "\",\"address\":\"" +
+                        JsonEscape(o.host) + "\",\"port\":" + std::to_string(o.port) +
+                        ",\"threads\":" + std::to_string(impl_->contexts.size()));
 }
 
 void HttpServer::Run() {

@@ -17,8 +17,9 @@ struct HttpOptions {
     std::uint16_t port = 8080;
     int threads = 2;
     std::size_t bodyLimit = 1 << 20;
-    int idleSeconds = 75; // an idle keep-alive connection is closed after this
-    std::string portFile; // when set, the bound port is written there once listening
+    int idleSeconds = 75;      // an idle keep-alive connection is closed after this
+    std::string portFile;      // when set, the bound port is written there once listening
+    std::string name = "game"; // which listener, in the start-up log line
 };
 
 class HttpServer {

@@ -31,6 +31,7 @@ struct ServeFlags {
     double loginRate = 5, loginBurst = 20;
     int idleTimeout = 75;
     std::string portFile;
+    std::string metricsListen; // empty: no metrics listener
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -85,6 +86,9 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
         ->envname("AQUARIUM_IDLE_TIMEOUT")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
+    app.add_option("--metrics-listen", f.metricsListen,
+                   "address:port of the separate /metrics listener (default: none; keep it on loopback)")
+        ->envname("AQUARIUM_METRICS_LISTEN");
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -121,6 +125,13 @@ int Serve(const ServeFlags& f) {
     http.bodyLimit = f.bodyLimit;
     http.idleSeconds = f.idleTimeout;
     http.portFile = f.portFile;
+    HttpOptions metricsHttp;
+    metricsHttp.name = "metrics";
+    metricsHttp.threads = 1;
+    metricsHttp.bodyLimit = 4096;
+    metricsHttp.idleSeconds = f.idleTimeout;
+    if (!f.metricsListen.empty() && !SplitListen(f.metricsListen, metricsHttp.host, metricsHttp.port))
+        return FailServing(2, "--metrics-listen must be address:port, got \"" + f.metricsListen + "\"");
 
     ServiceConfig config;
     config.historyDepth = f.history;
@@ -161,13 +172,23 @@ int Serve(const ServeFlags& f) {
     Metrics metrics;
     SaveService service(std::move(config), *store, metrics);
     HttpServer server(http, service, metrics);
+    ServiceConfig metricsConfig;
+    metricsConfig.listener = Listener::Metrics;
+    SaveService metricsService(std::move(metricsConfig), *store, metrics);
+    std::optional<HttpServer> metricsServer;
+    if (!f.metricsListen.empty()) metricsServer.emplace(metricsHttp, metricsService, metrics);
     try {
+        if (metricsServer) metricsServer->Listen();
         server.Listen();
     } catch (const std::exception& e) {
         store->Stop();
         return FailServing(4, e.what());
     }
+    // Both servers stop on the same SIGTERM or SIGINT.
+    std::thread metricsThread;
+    if (metricsServer) metricsThread = std::thread([&] { metricsServer->Run(); });
     server.Run();
+    if (metricsThread.joinable()) metricsThread.join();
     store->Stop();
     LogLine("info", "\"msg\":\"stopped\"");
     return 0;

@@ -14,7 +14,7 @@
 namespace aqs {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr long long kMigrationLock = 0x617175617269756dLL; // any constant shared by all instances
 
 const char* kSchemaV1 = R"(
@@ -26,6 +26,13 @@ CREATE TABLE saves(player_id BIGINT NOT NULL REFERENCES players(id), version BIG
 CREATE TABLE sessions(token_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),
                       expires BIGINT NOT NULL);
 CREATE INDEX sessions_expires ON sessions(expires);
+)";
+
+// Identity assertions already used for a login, by hash, until they could no longer be valid:
+// one assertion makes one session, on every instance of the database.
+const char* kSchemaV2 = R"(
+CREATE TABLE used_assertions(hash TEXT PRIMARY KEY, expires BIGINT NOT NULL);
+CREATE INDEX used_assertions_expires ON used_assertions(expires);
 )";
 
 struct Result {
@@ -101,6 +108,7 @@ public:
                               " is newer than this server understands (" + std::to_string(kSchemaVersion) +
                               ")");
             if (version < 1) Exec(kSchemaV1);
+            if (version < 2) Exec(kSchemaV2);
             Exec("DELETE FROM schema_version");
             Result insert(Run("INSERT INTO schema_version VALUES($1)",
                               {Param(static_cast<std::int64_t>(kSchemaVersion))}));
@@ -140,8 +148,22 @@ public:
                      {Param(hash), Param(player), Param(expires)}));
     }
     void PruneSessions(std::int64_t now) override {
-        Result r(Run("DELETE FROM sessions WHERE token_hash IN "
-                     "(SELECT token_hash FROM sessions WHERE expires <= $1 LIMIT 16)",
+        // A few at a time, and never those another login is already deleting: concurrent logins
+        // all picked the same oldest rows and each waited for the one before it to commit,
+        // only to find them gone.
+        Result r(Run("DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+                     "WHERE expires <= $1 LIMIT 16 FOR UPDATE SKIP LOCKED)",
+                     {Param(now)}));
+    }
+    bool UseAssertion(std::string_view hash, std::int64_t expires) override {
+        Result r(Run("INSERT INTO used_assertions(hash, expires) VALUES($1, $2) ON CONFLICT DO NOTHING",
+                     {Param(hash), Param(expires)}));
+        return std::strcmp(PQcmdTuples(r.r), "1") == 0;
+    }
+    void PruneAssertions(std::int64_t now) override {
+        // Rows another login is deleting are skipped, not waited for, as in PruneSessions.
+        Result r(Run("DELETE FROM used_assertions WHERE hash IN (SELECT hash FROM used_assertions "
+                     "WHERE expires <= $1 LIMIT 16 FOR UPDATE SKIP LOCKED)",
                      {Param(now)}));
     }
     std::optional<std::int64_t> SessionPlayer(std::string_view hash, std::int64_t now) override {

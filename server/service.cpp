@@ -83,6 +83,7 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
     auto form = ParseForm(request.body);
     if (!form) return done(Text(400, "malformed form body\n"));
     std::array<std::string, 3> ids;
+    std::vector<std::string> assertions;
     std::int64_t now = UnixNow();
     bool any = false;
     for (std::size_t i = 0; i < kServices.size(); ++i) {
@@ -98,6 +99,8 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
             return done(Unauthorized("identity of " + name +
                                      " not proven: " + std::string(AssertionCheckName(check)) + "\n"));
         ids[i] = *id;
+        // Keyed by service as well, so the same bytes could never stand for two services' proofs.
+        assertions.push_back(HashToken(std::string(ServiceName(kServices[i])) + ":" + *assertion));
         any = true;
     }
     if (!any) return done(Text(400, "no service id given\n"));
@@ -106,14 +109,24 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
     auto hash = HashToken(token);
     auto expires = now + config_.tokenTtlSeconds;
     auto player = std::make_shared<std::int64_t>(0);
+    auto replayed = std::make_shared<bool>(false);
     store_.Submit(
         true,
-        [ids, hash, expires, now, player](Db& db) {
+        [ids, assertions, hash, expires, now, player, replayed](Db& db) {
+            // An assertion dated no later than now is refused as stale after now + max age, so
+            // it need not be remembered longer than that.
+            for (const std::string& a : assertions)
+                if (!db.UseAssertion(a, now + kAssertionMaxAgeSeconds + 1)) {
+                    *replayed = true;
+                    throw DbError("identity assertion used before"); // rolls the login back
+                }
             *player = LoginPlayer(db, ids, now);
             db.AddSession(hash, *player, expires);
             db.PruneSessions(now);
+            db.PruneAssertions(now);
         },
-        [done = std::move(done), token, expires, player](const std::string* error) {
+        [done = std::move(done), token, expires, player, replayed](const std::string* error) {
+            if (*replayed) return done(Unauthorized("identity not proven: assertion already used\n"));
             if (error) return done(Text(500, "storage error\n"));
             Reply r = Text(200, std::to_string(*player));
             r.headers.emplace_back(kTokenHeader, token);
@@ -246,7 +259,8 @@ std::string_view EndpointName(std::string_view path) {
 void SaveService::Handle(Request request, std::function<void(Reply)> done) {
     std::string_view endpoint = EndpointName(request.path);
     bool postEndpoint = endpoint == "login" || endpoint == "save" || endpoint == "load";
-    if (endpoint == "other") return done(Text(404, "not found\n"));
+    if (endpoint == "other" || (endpoint == "metrics") != (config_.listener == Listener::Metrics))
+        return done(Text(404, "not found\n"));
     if (postEndpoint ? !request.post : !request.get) {
         Reply r = Text(405, "method not allowed\n");
         r.headers.emplace_back("Allow", postEndpoint ? "POST" : "GET");

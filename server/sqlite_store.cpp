@@ -15,7 +15,7 @@
 namespace aqs {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* kSchemaV1 = R"(
 CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, created INTEGER NOT NULL,
@@ -28,6 +28,13 @@ CREATE TABLE saves(player_id INTEGER NOT NULL REFERENCES players(id), version IN
 CREATE TABLE sessions(token_hash TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),
                       expires INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX sessions_expires ON sessions(expires);
+)";
+
+// Identity assertions already used for a login, by hash, until they could no longer be valid:
+// one assertion makes one session, on every instance of the database.
+const char* kSchemaV2 = R"(
+CREATE TABLE used_assertions(hash TEXT PRIMARY KEY, expires INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX used_assertions_expires ON used_assertions(expires);
 )";
 
 class Stmt {
@@ -145,6 +152,7 @@ public:
                               " is newer than this server understands (" + std::to_string(kSchemaVersion) +
                               ")");
             if (version < 1) Exec(kSchemaV1);
+            if (version < 2) Exec(kSchemaV2);
             Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
             Exec("COMMIT");
         } catch (...) {
@@ -198,6 +206,18 @@ public:
         // A few at a time, so no single login pays for a large clean-up.
         Use u(S("DELETE FROM sessions WHERE token_hash IN "
                 "(SELECT token_hash FROM sessions WHERE expires <= ?1 LIMIT 16)"));
+        u.s.Bind(1, now);
+        u.s.Step();
+    }
+    bool UseAssertion(std::string_view hash, std::int64_t expires) override {
+        Use u(S("INSERT INTO used_assertions(hash, expires) VALUES(?1, ?2) ON CONFLICT DO NOTHING"));
+        u.s.Bind(1, hash).Bind(2, expires);
+        u.s.Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    void PruneAssertions(std::int64_t now) override {
+        Use u(S("DELETE FROM used_assertions WHERE hash IN "
+                "(SELECT hash FROM used_assertions WHERE expires <= ?1 LIMIT 16)"));
         u.s.Bind(1, now);
         u.s.Step();
     }

@@ -1,7 +1,5 @@
 #include "tests/server/harness.h"
 
-#include <simdjson.h>
-
 #include "server/form.h"
 
 #include <libpq-fe.h>
@@ -210,17 +208,6 @@ ExitStatus RunServerCommand(const std::vector<std::string>& args, std::string* o
     waitpid(pid, &status, 0);
     if (output) *output = ReadFile(out);
     return Decode(status);
-}
-
-std::vector<std::string> NonJsonLines(const std::string& log) {
-    std::vector<std::string> bad;
-    simdjson::dom::parser parser;
-    for (std::size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) {
-        std::string line = log.substr(at, nl - at);
-        simdjson::dom::element e;
-        if (parser.parse(line).get(e) != simdjson::SUCCESS || !e.is_object()) bad.push_back(line);
-    }
-    return bad;
 }
 
 const Keys& TestKeys() {

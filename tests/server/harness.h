@@ -88,9 +88,6 @@ ExitStatus RunServerCommand(const std::vector<std::string>& args, std::string* o
 
 std::string ServerBinary();
 
-// The newline-terminated lines of `log` that are not one well-formed JSON object in valid UTF-8.
-std::vector<std::string> NonJsonLines(const std::string& log);
-
 // The three services' key pairs, written once per test process by `aquarium-server keygen`.
 struct Keys {
     std::string dir;

@@ -5,7 +5,10 @@
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <simdjson.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,18 @@ namespace {
 using aqs::Service;
 
 // ---- fixture
+
+// The newline-terminated lines of `log` that are not one well-formed JSON object in valid UTF-8.
+std::vector<std::string> NonJsonLines(const std::string& log) {
+    std::vector<std::string> bad;
+    simdjson::dom::parser parser;
+    for (std::size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) {
+        std::string line = log.substr(at, nl - at);
+        simdjson::dom::element e;
+        if (parser.parse(line).get(e) != simdjson::SUCCESS || !e.is_object()) bad.push_back(line);
+    }
+    return bad;
+}
 
 struct Session {
     std::int64_t player = 0;
@@ -67,6 +82,13 @@ protected:
         return c.Send("POST", path, body, headers);
     }
 
+    // Each assertion is taken once, and one signed over the same second is the same bytes:
+    // successive logins sign successive earlier seconds, all well inside the valid window.
+    static std::int64_t FreshSecond() {
+        static std::atomic<int> n{0};
+        return n++ % 200;
+    }
+
     static std::string LoginBody(const std::string& gp, const std::string& fb = "NotSet",
                                  const std::string& gc = "NotSet") {
         std::vector<std::pair<std::string, std::string>> f{{"gp_id", gp}, {"fb_id", fb}, {"gc_id", gc}};
@@ -74,7 +96,7 @@ protected:
         for (std::size_t i = 0; i < 3; ++i)
             if (ids[i] != "NotSet")
                 f.emplace_back(std::string(aqs::ServiceName(aqs::kServices[i])) + "_assertion",
-                               Assertion(aqs::kServices[i], ids[i], Now()));
+                               Assertion(aqs::kServices[i], ids[i], Now() - FreshSecond()));
         return Form(f);
     }
 
@@ -172,6 +194,27 @@ TEST_F(ServerTest, LoginRefusesMalformedRequestsAndUnprovenIdentities) {
         EXPECT_TRUE(r.Header("aquarium-session").empty()) << c.what;
     }
     EXPECT_EQ(Post("/velmora/login/", with(good)).status, 200u);
+}
+
+TEST_F(ServerTest, AnAssertionLogsInOnceOnEveryInstance) {
+    ServerProcess second(dir.path(), BaseArgs());
+    ASSERT_TRUE(second.ok()) << second.Log();
+    std::string body = LoginBody("g-replay", "f-replay");
+    Response first = Post("/velmora/login/", body);
+    ASSERT_EQ(first.status, 200u) << first.body;
+    for (ServerProcess* to : {server.get(), &second}) {
+        Response again = Post("/velmora/login/", body, "", to);
+        EXPECT_EQ(again.status, 401u) << again.body;
+        EXPECT_TRUE(again.Header("aquarium-session").empty());
+    }
+    // A used assertion beside a fresh one is refused whole: the new id is not linked.
+    std::string gpUsed = body.substr(body.find("gp_assertion=") + 13);
+    gpUsed = gpUsed.substr(0, gpUsed.find('&'));
+    std::string mixed = "gp_id=g-replay&fb_id=f-replay-new&gc_id=NotSet&gp_assertion=" + gpUsed +
+                        "&fb_assertion=" + Assertion(Service::Fb, "f-replay-new", Now() - 250);
+    EXPECT_EQ(Post("/velmora/login/", mixed).status, 401u);
+    EXPECT_NE(Login("NotSet", "f-replay-new").player, std::stoll(first.body));
+    EXPECT_EQ(Login("g-replay").player, std::stoll(first.body));
 }
 
 // ---- save and load
@@ -315,7 +358,8 @@ TEST_F(ServerTest, RequestsOfTheWrongShapeGetHttpErrors) {
         {"POST", "/velmora/nothing", 404},
         {"POST", "/velmora/save", 404},
         {"GET", "/", 404},
-        {"POST", "/metrics", 405},
+        {"POST", "/metrics", 404},
+        {"GET", "/metrics", 404}, // only on the metrics listener
     };
     for (const Case& c : cases) {
         Client client(server->port());
@@ -391,6 +435,13 @@ TEST_F(ServerTest, LoginRateLimitAnswers429WithRetryAfter) {
 }
 
 TEST_F(ServerTest, HealthAndMetricsEndpoints) {
+    Start({"--metrics-listen", "127.0.0.1:0"});
+    std::string log = server->Log();
+    std::size_t at = log.find("\"listener\":\"metrics\"");
+    ASSERT_NE(at, std::string::npos) << log;
+    at = log.find("\"port\":", at);
+    const auto metricsPort = static_cast<unsigned short>(std::stoi(log.substr(at + 7)));
+    ASSERT_NE(metricsPort, server->port());
     Session s = Login("g-metrics");
     ASSERT_EQ(Save(s, "secret-progress-text").status, 200u);
     ASSERT_EQ(Load(s).status, 200u);
@@ -399,7 +450,10 @@ TEST_F(ServerTest, HealthAndMetricsEndpoints) {
     EXPECT_EQ(c.Send("GET", "/readyz", "").status, 200u);
     // A path that is not UTF-8 is logged all the same (the fixture checks every line is JSON).
     EXPECT_EQ(c.Send("GET", "/bad\xff\xc3(\xed\xa0\x80", "").status, 404u);
-    Response m = c.Send("GET", "/metrics", "");
+    EXPECT_EQ(c.Send("GET", "/metrics", "").status, 404u);
+    Client scraper(metricsPort);
+    EXPECT_EQ(scraper.Send("GET", "/livez", "").status, 404u);
+    Response m = scraper.Send("GET", "/metrics", "");
     EXPECT_EQ(m.status, 200u);
     EXPECT_NE(m.body.find("aquarium_requests_total{endpoint=\"save\",code=\"200\"} 1"), std::string::npos)
         << m.body;
@@ -410,7 +464,7 @@ TEST_F(ServerTest, HealthAndMetricsEndpoints) {
     // Logs: one JSON line per request, and no token, id or save text in them.
     server->Signal(SIGTERM);
     EXPECT_EQ(server->Wait().code, 0);
-    std::string log = server->Log();
+    log = server->Log();
     EXPECT_NE(log.find("\"endpoint\":\"save\",\"status\":200"), std::string::npos);
     EXPECT_NE(log.find("\"path\":\"/bad\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""),
               std::string::npos)
@@ -494,6 +548,37 @@ TEST_F(ServerTest, FirstLoginsRacingOnTwoInstancesCreateOnePlayer) {
         for (std::int64_t p : players) EXPECT_EQ(p, players[0]) << "round " << round;
         EXPECT_EQ(Login("NotSet", fb).player, players[0]);
     }
+}
+
+// Logins prune a few expired sessions each; on PostgreSQL one that finds them being deleted by
+// another login skips them instead of waiting for that login to commit.
+TEST_F(ServerTest, LoginPruneDoesNotWaitForAnotherPrune) {
+    if (!UsingPostgres()) GTEST_SKIP() << "row locks of concurrent instances: PostgreSQL only";
+    Session s = Login("g-prune");
+    PGconn* c = PQconnectdb(db.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    auto exec = [c](const std::string& sql) {
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+            << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+    };
+    exec("INSERT INTO sessions SELECT 'expired-' || g, " + std::to_string(s.player) +
+         ", 1 FROM generate_series(1, 200) g");
+    // Another login's prune in progress: it holds the expired rows until it commits.
+    exec("BEGIN");
+    exec("SELECT token_hash FROM sessions WHERE expires <= 1 FOR UPDATE");
+    std::atomic<bool> finished{false};
+    std::thread login([&] {
+        Login("g-prune");
+        finished = true;
+    });
+    for (int i = 0; i < 1000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished) << "the login waited for the other prune's row locks";
+    exec("COMMIT");
+    login.join();
+    PQfinish(c);
+    EXPECT_EQ(Login("g-prune").player, s.player);
 }
 
 TEST_F(ServerTest, SigtermFinishesTheRequestInFlight) {
