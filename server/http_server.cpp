@@ -278,6 +278,11 @@ void HttpServer::Listen() {
                         ",\"threads\":" + std::to_string(impl_->contexts.size()));
 }
 
+void HttpServer::Stop() {
+    Impl* impl = impl_.get();
+    net::post(*impl->contexts[0], [impl] { impl->Drain(); });
+}
+
 void HttpServer::Run() {
     auto& impl = *impl_;
     impl.signals = std::make_unique<net::signal_set>(*impl.contexts[0], SIGTERM, SIGINT);

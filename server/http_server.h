@@ -31,6 +31,8 @@ public:
     // Serves until SIGTERM or SIGINT, then stops accepting, finishes the requests in flight and
     // returns once every connection is closed.
     void Run();
+    // Stops as a signal would; safe from any thread, before or during Run.
+    void Stop();
 
     struct Impl;
 

@@ -184,11 +184,15 @@ int Serve(const ServeFlags& f) {
         store->Stop();
         return FailServing(4, e.what());
     }
-    // Both servers stop on the same SIGTERM or SIGINT.
+    // Both servers stop on the same SIGTERM or SIGINT; the metrics one is also stopped
+    // explicitly, in case the signal came before it was listening for it.
     std::thread metricsThread;
     if (metricsServer) metricsThread = std::thread([&] { metricsServer->Run(); });
     server.Run();
-    if (metricsThread.joinable()) metricsThread.join();
+    if (metricsServer) {
+        metricsServer->Stop();
+        metricsThread.join();
+    }
     store->Stop();
     LogLine("info", "\"msg\":\"stopped\"");
     return 0;

@@ -158,8 +158,9 @@ protected:
     // A login of the test itself, as another device of the player with these ids would make.
     aqt::Response Login(const std::string& gp, const std::string& fb = "NotSet") {
         std::vector<std::pair<std::string, std::string>> f{{"gp_id", gp}, {"fb_id", fb}, {"gc_id", "NotSet"}};
-        // Each assertion logs in once; successive ones sign successive earlier seconds.
-        const int64_t when = aqt::Now() - 10 - (signedLogins++ % 200);
+        // Each assertion logs in once. The games sign at about the present second, so the test
+        // signs seconds from minutes ago (still valid), a new one per login, apart from theirs.
+        const int64_t when = aqt::Now() - 280 + (signedLogins++ % 60);
         if (gp != "NotSet") f.emplace_back("gp_assertion", aqt::Assertion(aqs::Service::Gp, gp, when));
         if (fb != "NotSet") f.emplace_back("fb_assertion", aqt::Assertion(aqs::Service::Fb, fb, when));
         return aqt::Client(server->port()).Send("POST", "/velmora/login/", aqt::Form(f));

@@ -83,10 +83,12 @@ protected:
     }
 
     // Each assertion is taken once, and one signed over the same second is the same bytes:
-    // successive logins sign successive earlier seconds, all well inside the valid window.
+    // the clock and a count of logins both only go up, so their sum is a new second for every
+    // login, minutes ago and still valid. Tests that sign an assertion themselves sign the
+    // present second, apart from these.
     static std::int64_t FreshSecond() {
         static std::atomic<int> n{0};
-        return n++ % 200;
+        return 290 - n++ % 250;
     }
 
     static std::string LoginBody(const std::string& gp, const std::string& fb = "NotSet",
@@ -211,7 +213,7 @@ TEST_F(ServerTest, AnAssertionLogsInOnceOnEveryInstance) {
     std::string gpUsed = body.substr(body.find("gp_assertion=") + 13);
     gpUsed = gpUsed.substr(0, gpUsed.find('&'));
     std::string mixed = "gp_id=g-replay&fb_id=f-replay-new&gc_id=NotSet&gp_assertion=" + gpUsed +
-                        "&fb_assertion=" + Assertion(Service::Fb, "f-replay-new", Now() - 250);
+                        "&fb_assertion=" + Assertion(Service::Fb, "f-replay-new", Now());
     EXPECT_EQ(Post("/velmora/login/", mixed).status, 401u);
     EXPECT_NE(Login("NotSet", "f-replay-new").player, std::stoll(first.body));
     EXPECT_EQ(Login("g-replay").player, std::stoll(first.body));
