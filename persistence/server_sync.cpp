@@ -13,6 +13,7 @@
 #include "platform/context.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/sign_in_services.h"
 #include "platform/storage.h"
 #include "records/sign_in_state.h"
 #include "records/sl_data_json.h"
@@ -53,6 +54,12 @@ HttpForm Ids(HttpForm form) {
 
 // The login's form: the ids and, for each id that is set, its proof of identity.
 HttpForm LoginForm() {
+    // The server takes an assertion for one login only: a later login in the same run (linking
+    // a second account) proves the ids anew.
+    if (PlayGamesService::signedIn() && PlayGamesService::UserId() == SaveLoadManager::idPlayerGP)
+        SaveLoadManager::assertionGP = PlayGamesService::IdentityAssertion();
+    if (FacebookService::IsLoggedIn() && FacebookService::AccessTokenUserId() == SaveLoadManager::idPlayerFB)
+        SaveLoadManager::assertionFB = FacebookService::IdentityAssertion();
     HttpForm form = Ids({});
     auto proof = [&](const char* field, const std::string& id, const std::string& assertion) {
         if (id != "NotSet") form.Add(field, assertion);

@@ -7,10 +7,16 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace aq {
@@ -227,10 +233,50 @@ std::string SignIdentity(const std::filesystem::path& keysDir, std::string_view 
 }
 
 namespace {
+// Seconds a signed assertion may be older than the server's clock, with a margin.
+constexpr int64_t kAssertionSpareSeconds = 240;
+
+// The server takes each assertion for one login only, and a signature over the same second is
+// the same bytes. A second sign-in while the latest second is taken, in this run or another
+// game on the machine, signs below the lowest second taken so far; any of the last few minutes
+// is still valid. The seconds taken are kept beside the keys, as the sign-in service's own.
+int64_t UnusedSecond(const std::filesystem::path& keysDir, std::string_view service) {
+    static std::map<std::string, std::pair<int64_t, int64_t>> inRun; // when the folder is read-only
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    std::pair<int64_t, int64_t>& range = inRun[std::string(service)];
+    const std::string file = (keysDir / (std::string(service) + ".signed")).string();
+    const int fd = keysDir.empty() ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX);
+        char buf[64] = {};
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        long long lo = 0, hi = 0;
+        if (n > 0 && std::sscanf(buf, "%lld %lld", &lo, &hi) == 2) range = {lo, hi};
+    }
+    auto [lo, hi] = range;
+    int64_t t = now;
+    if (now > hi) {
+        lo = hi = now;
+    } else if (lo - 1 >= now - kAssertionSpareSeconds) {
+        t = --lo;
+    } else {
+        lo = hi = now; // a burst beyond any real use: sign now and let the server judge
+    }
+    range = {lo, hi};
+    if (fd >= 0) {
+        const std::string text = std::to_string(lo) + " " + std::to_string(hi) + "\n";
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            Log::Warning("Could not note the signed second in " + file);
+        ::close(fd); // releases the lock
+    }
+    return t;
+}
+
 std::string AssertNow(std::string_view service, const std::string& id) {
     std::string why;
     std::string a =
-        SignIdentity(S().config.keysDir, service, id, static_cast<int64_t>(std::time(nullptr)), &why);
+        SignIdentity(S().config.keysDir, service, id, UnusedSecond(S().config.keysDir, service), &why);
     if (a.empty()) Log::Error("No identity assertion for the " + std::string(service) + " sign-in: " + why);
     return a;
 }

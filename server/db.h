@@ -56,6 +56,9 @@ public:
 
     virtual void AddSession(std::string_view tokenHash, std::int64_t player, std::int64_t expires) = 0;
     virtual void PruneSessions(std::int64_t now) = 0;
+    // Records an identity assertion (by hash) as used until `expires`; false when it already was.
+    virtual bool UseAssertion(std::string_view hash, std::int64_t expires) = 0;
+    virtual void PruneAssertions(std::int64_t now) = 0;
     virtual std::optional<std::int64_t> SessionPlayer(std::string_view tokenHash, std::int64_t now) = 0;
 
     // Takes the player's next save version under a row lock; nullopt for an unknown player.
@@ -119,5 +122,11 @@ int PostgresSchemaVersion();
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options);
 std::unique_ptr<Store> OpenStore(const StoreOptions& options);
+
+// One connection to a database the server already set up, for the operator commands: a missing
+// file or an empty database is an error, never a new database, and no schema is changed.
+std::unique_ptr<Db> ConnectExistingSqlite(const std::string& path);
+std::unique_ptr<Db> ConnectExistingPostgres(const std::string& conninfo);
+std::unique_ptr<Db> ConnectExisting(const std::string& target);
 
 } // namespace aqs

@@ -89,6 +89,19 @@ std::optional<std::int64_t> ParsePlayerId(std::string_view text) {
     return v;
 }
 
+bool IsServiceId(std::string_view s) {
+    if (s.empty() || s.size() > kMaxServiceIdBytes) return false;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 1 && (c < 0x20 || c == 0x7f))) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string FormEncode(std::string_view value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

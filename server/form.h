@@ -27,6 +27,12 @@ std::string* FindField(std::vector<FormField>& fields, std::string_view name);
 // overflow) is refused.
 std::optional<std::int64_t> ParsePlayerId(std::string_view text);
 
+// A sign-in service's id as the forms carry it: 1 .. kMaxServiceIdBytes bytes of valid UTF-8
+// without control characters. Checked before any database sees it: a NUL would be cut short by
+// one store's client library and refused by the other, so the two would disagree.
+inline constexpr std::size_t kMaxServiceIdBytes = 256;
+bool IsServiceId(std::string_view text);
+
 // Percent-encodes a value for a form body (used by our own clients and tools).
 std::string FormEncode(std::string_view value);
 

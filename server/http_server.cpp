@@ -372,9 +372,15 @@ void HttpServer::Listen() {
         std::ofstream(tmp) << o.port << "\n";
         std::rename(tmp.c_str(), o.portFile.c_str());
     }
-    LogLine("info", "\"msg\":\"listening\",\"address\":\"" + JsonEscape(o.host) + "\",\"port\":" +
-                        std::to_string(o.port) + ",\"threads\":" + std::to_string(impl_->contexts.size()) +
+    LogLine("info", "\"msg\":\"listening\",\"listener\":\"" + JsonEscape(o.name) + "\",\"address\":\"" +
+                        JsonEscape(o.host) + "\",\"port\":" + std::to_string(o.port) +
+                        ",\"threads\":" + std::to_string(impl_->contexts.size()) +
                         ",\"max_connections\":" + std::to_string(impl_->maxConnections));
+}
+
+void HttpServer::Stop() {
+    Impl* impl = impl_.get();
+    net::post(*impl->contexts[0], [impl] { impl->Drain(); });
 }
 
 void HttpServer::Run() {

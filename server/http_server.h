@@ -36,6 +36,7 @@ struct HttpOptions {
     std::size_t maxConnections = 0;
     // Peers whose X-Forwarded-For names the client (for the login limit and the log).
     TrustedProxies trustedProxies;
+    std::string name = "game"; // which listener, in the start-up log line
 };
 
 class HttpServer {
@@ -47,6 +48,8 @@ public:
     // Serves until SIGTERM or SIGINT, then stops accepting, finishes the requests in flight and
     // returns once every connection is closed.
     void Run();
+    // Stops as a signal would; safe from any thread, before or during Run.
+    void Stop();
 
     struct Impl;
 

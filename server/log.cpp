@@ -12,9 +12,46 @@
 
 namespace aqs {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0 (overlong forms,
+// surrogates and code points above U+10FFFF are not well-formed).
+std::size_t Utf8SequenceLength(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = b(0);
+    if (c < 0x80) return 1;
+    std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || s.size() < n) return 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c == 0xe0) lo = 0xa0;
+    if (c == 0xed) hi = 0x9f;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;
+    if (b(1) < lo || b(1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((b(i) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+} // namespace
+
 std::string JsonEscape(std::string_view s) {
+    // Request paths and error texts may hold any bytes; a byte that is not part of well-formed
+    // UTF-8 becomes U+FFFD so that every line stays valid JSON.
     std::string quoted;
-    aq::AppendJsonString(quoted, s);
+    std::string clean;
+    clean.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = Utf8SequenceLength(s.substr(i));
+        if (n == 0) {
+            clean += "\xef\xbf\xbd";
+            ++i;
+        } else {
+            clean.append(s, i, n);
+            i += n;
+        }
+    }
+    aq::AppendJsonString(quoted, clean);
     return quoted.substr(1, quoted.size() - 2); // the log writer places its own quotes
 }
 

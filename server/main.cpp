@@ -12,6 +12,7 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #ifndef AQ_VERSION
@@ -41,6 +42,7 @@ struct ServeFlags {
     std::string requestLog = "all";
     std::size_t maxConnections = 0;
     std::vector<std::string> trustedProxies;
+    std::string metricsListen; // empty: no metrics listener
 };
 
 void AddServeFlags(CLI::App& app, ServeFlags& f) {
@@ -128,6 +130,9 @@ void AddServeFlags(CLI::App& app, ServeFlags& f) {
             return TrustedProxies::Parse({v}) ? std::string()
                                               : std::string("expected a CIDR block, got " + v);
         });
+    app.add_option("--metrics-listen", f.metricsListen,
+                   "address:port of the separate /metrics listener (default: none; keep it on loopback)")
+        ->envname("AQUARIUM_METRICS_LISTEN");
     app.add_option("--port-file", f.portFile, "write the bound port to this file once listening");
 }
 
@@ -144,15 +149,22 @@ bool SplitListen(const std::string& listen, std::string& host, std::uint16_t& po
     return !host.empty();
 }
 
+// The operator commands write for people; the server's own stream is JSON lines only, so its
+// start-up errors are log lines too.
 int Fail(int code, const std::string& message) {
     std::cerr << "aquarium-server: " << message << "\n";
+    return code;
+}
+
+int FailServing(int code, const std::string& message) {
+    LogLine("error", "\"msg\":\"" + JsonEscape(message) + "\"");
     return code;
 }
 
 int Serve(const ServeFlags& f) {
     HttpOptions http;
     if (!SplitListen(f.listen, http.host, http.port))
-        return Fail(2, "--listen must be address:port, got \"" + f.listen + "\"");
+        return FailServing(2, "--listen must be address:port, got \"" + f.listen + "\"");
     http.threads = f.threads;
     http.bodyLimit = f.bodyLimit;
     http.idleSeconds = f.idleTimeout;
@@ -160,6 +172,13 @@ int Serve(const ServeFlags& f) {
     http.requestLog = *ParseRequestLog(f.requestLog);
     http.maxConnections = f.maxConnections;
     http.trustedProxies = *TrustedProxies::Parse(f.trustedProxies);
+    HttpOptions metricsHttp;
+    metricsHttp.name = "metrics";
+    metricsHttp.threads = 1;
+    metricsHttp.bodyLimit = 4096;
+    metricsHttp.idleSeconds = f.idleTimeout;
+    if (!f.metricsListen.empty() && !SplitListen(f.metricsListen, metricsHttp.host, metricsHttp.port))
+        return FailServing(2, "--metrics-listen must be address:port, got \"" + f.metricsListen + "\"");
 
     ServiceConfig config;
     config.historyDepth = f.history;
@@ -178,7 +197,7 @@ int Serve(const ServeFlags& f) {
         }
         std::string error;
         auto key = ReadPublicKeyFile(path, error);
-        if (!key) return Fail(2, error);
+        if (!key) return FailServing(2, error);
         config.verifiers[i] = std::make_shared<Ed25519Verifier>(kServices[i], *key);
     }
     if (!keyNote.empty())
@@ -197,20 +216,34 @@ int Serve(const ServeFlags& f) {
         options.walLimit = f.walLimit;
         store = OpenStore(options);
     } catch (const std::exception& e) {
-        return Fail(3, e.what());
+        return FailServing(3, e.what());
     }
     LogLine("info", std::string("\"msg\":\"storage\",\"backend\":\"") +
                         (IsPostgresTarget(f.db) ? "postgresql" : "sqlite") + "\"");
     Metrics metrics;
     SaveService service(std::move(config), *store, metrics);
     HttpServer server(http, service, metrics);
+    ServiceConfig metricsConfig;
+    metricsConfig.listener = Listener::Metrics;
+    SaveService metricsService(std::move(metricsConfig), *store, metrics);
+    std::optional<HttpServer> metricsServer;
+    if (!f.metricsListen.empty()) metricsServer.emplace(metricsHttp, metricsService, metrics);
     try {
+        if (metricsServer) metricsServer->Listen();
         server.Listen();
     } catch (const std::exception& e) {
         store->Stop();
-        return Fail(4, e.what());
+        return FailServing(4, e.what());
     }
+    // Both servers stop on the same SIGTERM or SIGINT; the metrics one is also stopped
+    // explicitly, in case the signal came before it was listening for it.
+    std::thread metricsThread;
+    if (metricsServer) metricsThread = std::thread([&] { metricsServer->Run(); });
     server.Run();
+    if (metricsServer) {
+        metricsServer->Stop();
+        metricsThread.join();
+    }
     store->Stop();
     LogLine("info", "\"msg\":\"stopped\"");
     return 0;
@@ -218,8 +251,7 @@ int Serve(const ServeFlags& f) {
 
 int History(const std::string& db, std::int64_t player) {
     try {
-        auto store = OpenStore(StoreOptions{db, 1});
-        auto conn = store->Connect();
+        auto conn = ConnectExisting(db);
         auto saves = conn->History(player);
         if (saves.empty()) return Fail(1, "player " + std::to_string(player) + " has no saves");
         std::cout << "version\tsaved (UTC)\tbytes\n";
@@ -235,10 +267,11 @@ int History(const std::string& db, std::int64_t player) {
     }
 }
 
-int Restore(const std::string& db, std::int64_t player, std::int64_t version, int depth) {
+// Without a depth, restore keeps every version: it cannot know how many the server keeps, and
+// the server prunes to its own depth at the next save anyway.
+int Restore(const std::string& db, std::int64_t player, std::int64_t version, std::optional<int> depth) {
     try {
-        auto store = OpenStore(StoreOptions{db, 1});
-        auto conn = store->Connect();
+        auto conn = ConnectExisting(db);
         conn->Begin();
         auto data = conn->SaveAt(player, version);
         if (!data) {
@@ -251,7 +284,7 @@ int Restore(const std::string& db, std::int64_t player, std::int64_t version, in
         std::int64_t next = conn->NextVersion(player).value_or(0);
         std::int64_t now = std::time(nullptr);
         conn->InsertSave(player, next, now, *data);
-        conn->PruneSaves(player, next - depth + 1);
+        if (depth) conn->PruneSaves(player, next - *depth + 1);
         conn->Commit();
         std::cout << "restored version " << version << " of player " << player << " as version " << next
                   << "\n";
@@ -302,7 +335,7 @@ int Sign(const std::string& service, const std::string& id, const std::string& k
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!InitCrypto()) return Fail(1, "libsodium failed to initialise");
+    if (!InitCrypto()) return FailServing(1, "libsodium failed to initialise");
     std::signal(SIGPIPE, SIG_IGN);
 
     CLI::App app{"aquarium-server: the save server of the aquarium game"};
@@ -313,7 +346,7 @@ int main(int argc, char** argv) {
 
     std::string db = "aquarium.db";
     std::int64_t player = 0, version = 0;
-    int depth = 10;
+    std::optional<int> depth;
     auto* history = app.add_subcommand("history", "list the stored saves of a player");
     history->add_option("--db", db, "database (as for the server)")
         ->envname("AQUARIUM_DB")
@@ -328,7 +361,7 @@ int main(int argc, char** argv) {
     restore->add_option("--version", version, "save version (see history)")
         ->required()
         ->check(CLI::PositiveNumber);
-    restore->add_option("--history", depth, "saves kept per player")
+    restore->add_option("--history", depth, "saves kept per player (default: keep every version)")
         ->envname("AQUARIUM_HISTORY")
         ->check(CLI::Range(1, 1000));
 
@@ -363,7 +396,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // The parser's own codes (105, 109, ...) say nothing to an operator's scripts; every bad
         // setting is 2, as a bad key file or address is. --help stays 0.
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0 || *history || *restore || *keygen || *sign)
+            return app.exit(e) == 0 ? 0 : 2;
+        return FailServing(2, e.what());
     }
     if (*history) return History(db, player);
     if (*restore) return Restore(db, player, version, depth);

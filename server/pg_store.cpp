@@ -3,6 +3,7 @@
 // under an advisory lock, and a login that loses a race for a new link is retried.
 #include "server/db.h"
 #include "server/job_queue.h"
+#include "server/log.h"
 
 #include <libpq-fe.h>
 
@@ -14,7 +15,7 @@
 namespace aqs {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr long long kMigrationLock = 0x617175617269756dLL; // any constant shared by all instances
 
 const char* kSchemaV1 = R"(
@@ -26,6 +27,13 @@ CREATE TABLE saves(player_id BIGINT NOT NULL REFERENCES players(id), version BIG
 CREATE TABLE sessions(token_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES players(id),
                       expires BIGINT NOT NULL);
 CREATE INDEX sessions_expires ON sessions(expires);
+)";
+
+// Identity assertions already used for a login, by hash, until they could no longer be valid:
+// one assertion makes one session, on every instance of the database.
+const char* kSchemaV2 = R"(
+CREATE TABLE used_assertions(hash TEXT PRIMARY KEY, expires BIGINT NOT NULL);
+CREATE INDEX used_assertions_expires ON used_assertions(expires);
 )";
 
 struct Result {
@@ -64,6 +72,16 @@ public:
             while (!msg.empty() && msg.back() == '\n') msg.pop_back();
             throw DbError("cannot connect to PostgreSQL: " + msg);
         }
+        // libpq prints notices as plain text on standard error; the server's stream is JSON lines.
+        PQsetNoticeProcessor(
+            c_,
+            [](void*, const char* message) {
+                std::string m = message;
+                while (!m.empty() && m.back() == '\n') m.pop_back();
+                LogLine("warn", "\"msg\":\"postgresql notice\",\"notice\":\"" + JsonEscape(m) + "\"");
+            },
+            nullptr);
+        Exec("SET client_min_messages TO warning");
         Configure();
     }
     ~PgDb() override { PQfinish(c_); }
@@ -86,6 +104,14 @@ public:
 
     void Exec(const char* sql) { Result r(Check(PQexec(c_, sql), sql)); }
 
+    // 0 when the server never set this database up.
+    int SchemaVersion() {
+        Result t(Run("SELECT to_regclass('schema_version') IS NOT NULL", {}));
+        if (t.Text(0, 0) != "t") return 0;
+        Result r(Run("SELECT version FROM schema_version", {}));
+        return r.Rows() ? static_cast<int>(r.Int(0, 0)) : 0;
+    }
+
     void Migrate() {
         Exec("BEGIN");
         try {
@@ -99,6 +125,7 @@ public:
                               " is newer than this server understands (" + std::to_string(kSchemaVersion) +
                               ")");
             if (version < 1) Exec(kSchemaV1);
+            if (version < 2) Exec(kSchemaV2);
             Exec("DELETE FROM schema_version");
             Result insert(Run("INSERT INTO schema_version VALUES($1)",
                               {Param(static_cast<std::int64_t>(kSchemaVersion))}));
@@ -138,8 +165,22 @@ public:
                      {Param(hash), Param(player), Param(expires)}));
     }
     void PruneSessions(std::int64_t now) override {
-        Result r(Run("DELETE FROM sessions WHERE token_hash IN "
-                     "(SELECT token_hash FROM sessions WHERE expires <= $1 LIMIT 16)",
+        // A few at a time, and never those another login is already deleting: concurrent logins
+        // all picked the same oldest rows and each waited for the one before it to commit,
+        // only to find them gone.
+        Result r(Run("DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+                     "WHERE expires <= $1 LIMIT 16 FOR UPDATE SKIP LOCKED)",
+                     {Param(now)}));
+    }
+    bool UseAssertion(std::string_view hash, std::int64_t expires) override {
+        Result r(Run("INSERT INTO used_assertions(hash, expires) VALUES($1, $2) ON CONFLICT DO NOTHING",
+                     {Param(hash), Param(expires)}));
+        return std::strcmp(PQcmdTuples(r.r), "1") == 0;
+    }
+    void PruneAssertions(std::int64_t now) override {
+        // Rows another login is deleting are skipped, not waited for, as in PruneSessions.
+        Result r(Run("DELETE FROM used_assertions WHERE hash IN (SELECT hash FROM used_assertions "
+                     "WHERE expires <= $1 LIMIT 16 FOR UPDATE SKIP LOCKED)",
                      {Param(now)}));
     }
     std::optional<std::int64_t> SessionPlayer(std::string_view hash, std::int64_t now) override {
@@ -307,6 +348,16 @@ private:
 
 int PostgresSchemaVersion() {
     return kSchemaVersion;
+}
+
+std::unique_ptr<Db> ConnectExistingPostgres(const std::string& conninfo) {
+    auto db = std::make_unique<PgDb>(conninfo, StoreOptions{}.timeoutMs);
+    int version = db->SchemaVersion();
+    if (version < 1) throw DbError("the PostgreSQL database holds no aquarium tables");
+    if (version > kSchemaVersion)
+        throw DbError("database schema version " + std::to_string(version) +
+                      " is newer than this server understands (" + std::to_string(kSchemaVersion) + ")");
+    return db;
 }
 
 std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options) {

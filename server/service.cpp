@@ -10,7 +10,6 @@ namespace {
 
 // ---- helpers
 
-constexpr std::size_t kMaxServiceIdBytes = 256;
 constexpr const char* kNotSetId = "NotSet";
 
 std::int64_t UnixNow() {
@@ -36,20 +35,6 @@ Reply StoreFailure(const std::string& error) {
     Reply r = Text(503, "server busy; retry later\n");
     r.headers.emplace_back("Retry-After", "1");
     return r;
-}
-
-// Valid UTF-8 without control characters: service ids are printable text, and PostgreSQL text
-// columns take no NUL byte.
-bool PlainText(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size() || (n == 1 && (c < 0x20 || c == 0x7f))) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n;
-    }
-    return true;
 }
 
 // The token from "Authorization: Bearer <token>", or empty.
@@ -107,6 +92,7 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
     auto form = ParseForm(request.body);
     if (!form) return done(Text(400, "malformed form body\n"));
     std::array<std::string, 3> ids;
+    std::vector<std::string> assertions;
     std::int64_t now = UnixNow();
     bool any = false;
     for (std::size_t i = 0; i < kServices.size(); ++i) {
@@ -114,8 +100,7 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
         const std::string* id = FindField(*form, name);
         if (!id) return done(Text(400, "missing field " + name + "\n"));
         if (*id == kNotSetId) continue;
-        if (id->empty() || id->size() > kMaxServiceIdBytes || !PlainText(*id))
-            return done(Text(400, "bad value of " + name + "\n"));
+        if (!IsServiceId(*id)) return done(Text(400, "bad value of " + name + "\n"));
         const std::string* assertion =
             FindField(*form, std::string(ServiceName(kServices[i])) + "_assertion");
         AssertionCheck check = config_.verifiers[i]->Verify(*id, assertion ? *assertion : "", now);
@@ -123,6 +108,8 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
             return done(Unauthorized("identity of " + name +
                                      " not proven: " + std::string(AssertionCheckName(check)) + "\n"));
         ids[i] = *id;
+        // Keyed by service as well, so the same bytes could never stand for two services' proofs.
+        assertions.push_back(HashToken(std::string(ServiceName(kServices[i])) + ":" + *assertion));
         any = true;
     }
     if (!any) return done(Text(400, "no service id given\n"));
@@ -131,14 +118,24 @@ void SaveService::Login(Request& request, std::function<void(Reply)>& done) {
     auto hash = HashToken(token);
     auto expires = now + config_.tokenTtlSeconds;
     auto player = std::make_shared<std::int64_t>(0);
+    auto replayed = std::make_shared<bool>(false);
     store_.Submit(
         true,
-        [ids, hash, expires, now, player](Db& db) {
+        [ids, assertions, hash, expires, now, player, replayed](Db& db) {
+            // An assertion dated no later than now is refused as stale after now + max age, so
+            // it need not be remembered longer than that.
+            for (const std::string& a : assertions)
+                if (!db.UseAssertion(a, now + kAssertionMaxAgeSeconds + 1)) {
+                    *replayed = true;
+                    throw DbError("identity assertion used before"); // rolls the login back
+                }
             *player = LoginPlayer(db, ids, now);
             db.AddSession(hash, *player, expires);
             db.PruneSessions(now);
+            db.PruneAssertions(now);
         },
-        [done = std::move(done), token, expires, player](const std::string* error) {
+        [done = std::move(done), token, expires, player, replayed](const std::string* error) {
+            if (*replayed) return done(Unauthorized("identity not proven: assertion already used\n"));
             if (error) return done(StoreFailure(*error));
             Reply r = Text(200, std::to_string(*player));
             r.headers.emplace_back(kTokenHeader, token);
@@ -157,6 +154,15 @@ void SaveService::Save(Request& request, std::function<void(Reply)>& done) {
     std::string* data = FindField(*form, "data");
     if (!data) return done(Text(400, "missing field data\n"));
 
+    // The game's form also carries the service ids, unused here; they are refused all the same
+    // when malformed, so no form lets a bad id through.
+    for (Service s : kServices) {
+        std::string name = std::string(ServiceName(s)) + "_id";
+        const std::string* id = FindField(*form, name);
+        if (id && !id->empty() && *id != kNotSetId && !IsServiceId(*id))
+            return done(Text(400, "bad value of " + name + "\n"));
+    }
+
     // The game's form names the global id; the settings window's names a service id.
     std::int64_t userId = 0;
     std::string serviceId;
@@ -167,6 +173,7 @@ void SaveService::Save(Request& request, std::function<void(Reply)>& done) {
         userId = *parsed;
     } else if (const std::string* id = FindField(*form, "id")) {
         if (id->empty() || *id == kNotSetId) return done(Text(400, kNotSet));
+        if (!IsServiceId(*id)) return done(Text(400, "bad value of id\n"));
         serviceId = *id;
     } else {
         return done(Text(400, kNotSet));
@@ -264,7 +271,8 @@ std::string_view EndpointName(std::string_view path) {
 void SaveService::Handle(Request request, std::function<void(Reply)> done) {
     std::string_view endpoint = EndpointName(request.path);
     bool postEndpoint = endpoint == "login" || endpoint == "save" || endpoint == "load";
-    if (endpoint == "other") return done(Text(404, "not found\n"));
+    if (endpoint == "other" || (endpoint == "metrics") != (config_.listener == Listener::Metrics))
+        return done(Text(404, "not found\n"));
     if (postEndpoint ? !request.post : !request.get) {
         Reply r = Text(405, "method not allowed\n");
         r.headers.emplace_back("Allow", postEndpoint ? "POST" : "GET");

@@ -18,7 +18,12 @@
 
 namespace aqs {
 
+// The game's listener serves everything but the metrics; the metrics listener (loopback by
+// default, for the operator's scraper) serves only them, so no player can read them.
+enum class Listener { Game, Metrics };
+
 struct ServiceConfig {
+    Listener listener = Listener::Game;
     int historyDepth = 10;
     std::int64_t tokenTtlSeconds = 30 * 24 * 3600;
     double loginRatePerSecond = 5;

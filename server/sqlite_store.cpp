@@ -20,7 +20,7 @@
 namespace aqs {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* kSchemaV1 = R"(
 CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, created INTEGER NOT NULL,
@@ -42,6 +42,13 @@ CREATE INDEX sessions_expires ON sessions(expires);
     bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_INTERRUPT;
     throw DbError((busy ? std::string(kStoreBusy) + ": " : std::string()) + what);
 }
+
+// Identity assertions already used for a login, by hash, until they could no longer be valid:
+// one assertion makes one session, on every instance of the database.
+const char* kSchemaV2 = R"(
+CREATE TABLE used_assertions(hash TEXT PRIMARY KEY, expires INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX used_assertions_expires ON used_assertions(expires);
+)";
 
 class Stmt {
 public:
@@ -96,13 +103,16 @@ struct Use {
 
 class SqliteDb final : public Db {
 public:
-    SqliteDb(const std::string& path, int timeoutMs) : timeout_(std::chrono::milliseconds(timeoutMs)) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteDb(const std::string& path, int timeoutMs, bool create = true)
+        : timeout_(std::chrono::milliseconds(timeoutMs)) {
+        int rc = sqlite3_open_v2(
+            path.c_str(), &db_,
+            SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
-            throw DbError("cannot open SQLite database " + path + ": " + msg);
+            throw DbError((create ? "cannot open SQLite database " : "no SQLite database at ") + path + ": " +
+                          msg);
         }
         sqlite3_busy_timeout(db_, timeoutMs);
         // Checked every thousand virtual machine steps: a statement past its deadline stops.
@@ -146,6 +156,11 @@ public:
         }
     }
 
+    int SchemaVersion() {
+        Use u(S("PRAGMA user_version"));
+        return u.s.Step() ? static_cast<int>(u.s.Int(0)) : 0;
+    }
+
     void Migrate() {
         Exec("BEGIN IMMEDIATE");
         try {
@@ -159,6 +174,7 @@ public:
                               " is newer than this server understands (" + std::to_string(kSchemaVersion) +
                               ")");
             if (version < 1) Exec(kSchemaV1);
+            if (version < 2) Exec(kSchemaV2);
             Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
             Exec("COMMIT");
         } catch (...) {
@@ -242,6 +258,18 @@ public:
         // A few at a time, so no single login pays for a large clean-up.
         Use u(S("DELETE FROM sessions WHERE token_hash IN "
                 "(SELECT token_hash FROM sessions WHERE expires <= ?1 LIMIT 16)"));
+        u.s.Bind(1, now);
+        u.s.Step();
+    }
+    bool UseAssertion(std::string_view hash, std::int64_t expires) override {
+        Use u(S("INSERT INTO used_assertions(hash, expires) VALUES(?1, ?2) ON CONFLICT DO NOTHING"));
+        u.s.Bind(1, hash).Bind(2, expires);
+        u.s.Step();
+        return sqlite3_changes(db_) == 1;
+    }
+    void PruneAssertions(std::int64_t now) override {
+        Use u(S("DELETE FROM used_assertions WHERE hash IN "
+                "(SELECT hash FROM used_assertions WHERE expires <= ?1 LIMIT 16)"));
         u.s.Bind(1, now);
         u.s.Step();
     }
@@ -468,6 +496,20 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<Db> ConnectExistingSqlite(const std::string& path) {
+    auto db = std::make_unique<SqliteDb>(path, StoreOptions{}.timeoutMs, false);
+    int version = db->SchemaVersion();
+    if (version < 1) throw DbError(path + " is not an aquarium database (it holds no saves table)");
+    if (version > kSchemaVersion)
+        throw DbError("database schema version " + std::to_string(version) +
+                      " is newer than this server understands (" + std::to_string(kSchemaVersion) + ")");
+    return db;
+}
+
+std::unique_ptr<Db> ConnectExisting(const std::string& target) {
+    return IsPostgresTarget(target) ? ConnectExistingPostgres(target) : ConnectExistingSqlite(target);
+}
 
 std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options) {
     return std::make_unique<SqliteStore>(options);

@@ -72,9 +72,13 @@ class GameAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
         server = std::make_unique<aqt::ServerProcess>(
-            dir.path(),
-            std::vector<std::string>{"--db", dir.path() + "/aq.db", "--keys-dir", aqt::TestKeys().dir});
+            dir.path(), std::vector<std::string>{"--db", dir.path() + "/aq.db", "--keys-dir",
+                                                 aqt::TestKeys().dir, "--metrics-listen", "127.0.0.1:0"});
         ASSERT_TRUE(server->ok()) << server->Log();
+        const std::string log = server->Log();
+        const size_t at = log.find("\"port\":", log.find("\"listener\":\"metrics\""));
+        ASSERT_NE(at, std::string::npos) << log;
+        metricsPort = static_cast<unsigned short>(std::stoi(log.substr(at + 7)));
     }
     void TearDown() override {
         server->Signal(SIGTERM);
@@ -154,8 +158,11 @@ protected:
     // A login of the test itself, as another device of the player with these ids would make.
     aqt::Response Login(const std::string& gp, const std::string& fb = "NotSet") {
         std::vector<std::pair<std::string, std::string>> f{{"gp_id", gp}, {"fb_id", fb}, {"gc_id", "NotSet"}};
-        if (gp != "NotSet") f.emplace_back("gp_assertion", aqt::Assertion(aqs::Service::Gp, gp, aqt::Now()));
-        if (fb != "NotSet") f.emplace_back("fb_assertion", aqt::Assertion(aqs::Service::Fb, fb, aqt::Now()));
+        // Each assertion logs in once. The games sign at about the present second, so the test
+        // signs seconds from minutes ago (still valid), a new one per login, apart from theirs.
+        const int64_t when = aqt::Now() - 280 + (signedLogins++ % 60);
+        if (gp != "NotSet") f.emplace_back("gp_assertion", aqt::Assertion(aqs::Service::Gp, gp, when));
+        if (fb != "NotSet") f.emplace_back("fb_assertion", aqt::Assertion(aqs::Service::Fb, fb, when));
         return aqt::Client(server->port()).Send("POST", "/velmora/login/", aqt::Form(f));
     }
     // The server's newest save of the player of these ids, as a download gives it.
@@ -169,7 +176,7 @@ protected:
     }
     // How many requests the server answered on the game's endpoint ("login", "save", "load").
     long Answered(const std::string& endpoint) {
-        const std::string m = aqt::Client(server->port()).Send("GET", "/metrics", "").body;
+        const std::string m = aqt::Client(metricsPort).Send("GET", "/metrics", "").body;
         long n = 0;
         const std::string key = "aquarium_requests_total{endpoint=\"" + endpoint + "\"";
         for (size_t at = m.find(key); at != std::string::npos; at = m.find(key, at + 1))
@@ -179,6 +186,8 @@ protected:
 
     aqt::TempDir dir;
     std::unique_ptr<aqt::ServerProcess> server;
+    unsigned short metricsPort = 0;
+    int signedLogins = 0;
 };
 
 TEST_F(GameAgainstServer, AGuestSendsNothing) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace aq::test {
@@ -109,6 +111,33 @@ TEST(SignInConfig, SettingsAreCheckedAndAFileIsReadLineByLine) {
     std::string why;
     EXPECT_FALSE(cfg.ReadFile(d.path / "b.conf", &why));
     EXPECT_NE(why.find("b.conf:2"), std::string::npos) << why;
+}
+
+// The save server takes an assertion once, so signing again at once (linking a second
+// account, or a second game starting) must give other bytes, still within the valid window.
+TEST(IdentityAssertion, SigningAgainAtOnceGivesANewAssertion) {
+    Engine engine;
+    TempDir d;
+    SignInConfig cfg;
+    cfg.immediate = true;
+    cfg.gpStatus = SignInStatus::Success;
+    cfg.gpId = "g-again";
+    cfg.keysDir = d.path / "keys";
+    SignInServices::Configure(cfg);
+    PlayGamesService::Activate();
+    PlayGamesService::Authenticate(0, [](SignInStatus) {});
+    ASSERT_TRUE(PlayGamesService::signedIn());
+    std::set<std::string> seen;
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (int i = 0; i < 20; ++i) {
+        const std::string a = PlayGamesService::IdentityAssertion();
+        EXPECT_TRUE(Verifies(cfg.keysDir, "gp", "g-again", a)) << a;
+        EXPECT_TRUE(seen.insert(a).second) << "signed twice: " << a;
+        const long long t = std::stoll(a.substr(0, a.find('.')));
+        EXPECT_LE(t, now + 1);
+        EXPECT_GE(t, now - 240);
+    }
+    PlayGamesService::SignOut();
 }
 
 TEST(SignInServices, CallbacksComeAtTheNextFrameUnlessImmediate) {

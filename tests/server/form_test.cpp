@@ -54,6 +54,16 @@ TEST(FormParser, PlayerIdsAreDecimalDigitsInRange) {
         EXPECT_FALSE(aqs::ParsePlayerId(bad)) << bad;
 }
 
+TEST(FormParser, ServiceIdsArePrintableUtf8OfBoundedLength) {
+    for (std::string ok : {std::string("g1"), std::string("Привет ~ *._-"), std::string("' OR '1'='1"),
+                           std::string(aqs::kMaxServiceIdBytes, 'x')})
+        EXPECT_TRUE(aqs::IsServiceId(ok)) << ok;
+    for (std::string bad : {std::string(), std::string("g1\0x", 4), std::string("g\n1"), std::string("g\x7f"),
+                            std::string("\xff"), std::string("\xd0"), std::string("a\xe2\x82"),
+                            std::string(aqs::kMaxServiceIdBytes + 1, 'x')})
+        EXPECT_FALSE(aqs::IsServiceId(bad)) << bad;
+}
+
 // The fuzz target's own checks, over the corpus and a few thousand random bodies.
 TEST(FormParser, FuzzCorpusAndRandomBodiesReplay) {
     int files = 0;

@@ -45,11 +45,14 @@ protected:
         return c.Send("POST", path, body, headers);
     }
 
+    // An assertion makes one login: each is signed over a second of its own, minutes ago and
+    // still valid (the count only goes up while the clock does too).
     static std::string LoginBody(const std::string& gp) {
+        static int n = 0;
         return Form({{"gp_id", gp},
                      {"fb_id", "NotSet"},
                      {"gc_id", "NotSet"},
-                     {"gp_assertion", Assertion(aqs::Service::Gp, gp, Now())}});
+                     {"gp_assertion", Assertion(aqs::Service::Gp, gp, Now() - 290 + n++ % 250)}});
     }
 
     Session Login(const std::string& gp) {

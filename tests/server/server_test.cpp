@@ -5,10 +5,15 @@
 #include "tests/server/harness.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <simdjson.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +24,18 @@ using aqs::Service;
 
 // ---- fixture
 
+// The newline-terminated lines of `log` that are not one well-formed JSON object in valid UTF-8.
+std::vector<std::string> NonJsonLines(const std::string& log) {
+    std::vector<std::string> bad;
+    simdjson::dom::parser parser;
+    for (std::size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) {
+        std::string line = log.substr(at, nl - at);
+        simdjson::dom::element e;
+        if (parser.parse(line).get(e) != simdjson::SUCCESS || !e.is_object()) bad.push_back(line);
+    }
+    return bad;
+}
+
 struct Session {
     std::int64_t player = 0;
     std::string token;
@@ -27,6 +44,22 @@ struct Session {
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { Start(); }
+
+    // Every line any server of the test wrote is JSON, whatever the requests held.
+    void TearDown() override {
+        server.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("server", 0) != 0 || entry.path().extension() != ".log") continue;
+            for (const std::string& line : NonJsonLines(ReadLog(entry.path().string())))
+                ADD_FAILURE() << name << ": " << line;
+        }
+    }
+
+    static std::string ReadLog(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     std::vector<std::string> BaseArgs() const {
         return {"--db", db, "--keys-dir", TestKeys().dir, "--threads", "2", "--login-rate", "0"};
@@ -52,6 +85,15 @@ protected:
         return c.Send("POST", path, body, headers);
     }
 
+    // Each assertion is taken once, and one signed over the same second is the same bytes:
+    // the clock and a count of logins both only go up, so their sum is a new second for every
+    // login, minutes ago and still valid. Tests that sign an assertion themselves sign the
+    // present second, apart from these.
+    static std::int64_t FreshSecond() {
+        static std::atomic<int> n{0};
+        return 290 - n++ % 250;
+    }
+
     static std::string LoginBody(const std::string& gp, const std::string& fb = "NotSet",
                                  const std::string& gc = "NotSet") {
         std::vector<std::pair<std::string, std::string>> f{{"gp_id", gp}, {"fb_id", fb}, {"gc_id", gc}};
@@ -59,7 +101,7 @@ protected:
         for (std::size_t i = 0; i < 3; ++i)
             if (ids[i] != "NotSet")
                 f.emplace_back(std::string(aqs::ServiceName(aqs::kServices[i])) + "_assertion",
-                               Assertion(aqs::kServices[i], ids[i], Now()));
+                               Assertion(aqs::kServices[i], ids[i], Now() - FreshSecond()));
         return Form(f);
     }
 
@@ -137,6 +179,9 @@ TEST_F(ServerTest, LoginRefusesMalformedRequestsAndUnprovenIdentities) {
         {"bad escape", "gp_id=%zz&fb_id=NotSet&gc_id=NotSet", 400},
         {"empty id", with(Assertion(Service::Gp, "", now), ""), 400},
         {"control character in id", with(Assertion(Service::Gp, "g\n1", now), "g\n1"), 400},
+        {"NUL in id", with(Assertion(Service::Gp, std::string("g1\0", 3), now), std::string("g1\0", 3)), 400},
+        {"over-long id", with(Assertion(Service::Gp, std::string(257, 'g'), now), std::string(257, 'g')),
+         400},
         {"no assertion", Form({{"gp_id", "g1"}, {"fb_id", "NotSet"}, {"gc_id", "NotSet"}}), 401},
         {"signed by another service's key",
          with(aqs::SignAssertion(Service::Gp, "g1", now, TestKeys().secret[1])), 401},
@@ -154,6 +199,27 @@ TEST_F(ServerTest, LoginRefusesMalformedRequestsAndUnprovenIdentities) {
         EXPECT_TRUE(r.Header("aquarium-session").empty()) << c.what;
     }
     EXPECT_EQ(Post("/velmora/login/", with(good)).status, 200u);
+}
+
+TEST_F(ServerTest, AnAssertionLogsInOnceOnEveryInstance) {
+    ServerProcess second(dir.path(), BaseArgs());
+    ASSERT_TRUE(second.ok()) << second.Log();
+    std::string body = LoginBody("g-replay", "f-replay");
+    Response first = Post("/velmora/login/", body);
+    ASSERT_EQ(first.status, 200u) << first.body;
+    for (ServerProcess* to : {server.get(), &second}) {
+        Response again = Post("/velmora/login/", body, "", to);
+        EXPECT_EQ(again.status, 401u) << again.body;
+        EXPECT_TRUE(again.Header("aquarium-session").empty());
+    }
+    // A used assertion beside a fresh one is refused whole: the new id is not linked.
+    std::string gpUsed = body.substr(body.find("gp_assertion=") + 13);
+    gpUsed = gpUsed.substr(0, gpUsed.find('&'));
+    std::string mixed = "gp_id=g-replay&fb_id=f-replay-new&gc_id=NotSet&gp_assertion=" + gpUsed +
+                        "&fb_assertion=" + Assertion(Service::Fb, "f-replay-new", Now());
+    EXPECT_EQ(Post("/velmora/login/", mixed).status, 401u);
+    EXPECT_NE(Login("NotSet", "f-replay-new").player, std::stoll(first.body));
+    EXPECT_EQ(Login("g-replay").player, std::stoll(first.body));
 }
 
 // ---- save and load
@@ -202,6 +268,20 @@ TEST_F(ServerTest, SettingsWindowFormSavesForTheTokensOwnPlayer) {
         EXPECT_EQ(r.body, "ID not found\n") << id;
     }
     EXPECT_EQ(Load(b).body, "ID not found\n");
+    EXPECT_EQ(Load(a).body, "from settings");
+
+    // Malformed ids are refused before either store sees them: a NUL must not cut the id down
+    // to the player's own one.
+    const std::string badIds[] = {std::string("g-set-a\0x", 9), "g-set-a\x01", "g-set-a\xff",
+                                  std::string(257, 'g')};
+    for (const std::string& id : badIds) {
+        Response r = Post("/velmora/save/", Form({{"data", "cut"}, {"id", id}}), a.token);
+        EXPECT_EQ(r.status, 400u) << r.body;
+        Response game =
+            Post("/velmora/save/",
+                 Form({{"data", "cut"}, {"user_id", std::to_string(a.player)}, {"gp_id", id}}), a.token);
+        EXPECT_EQ(game.status, 400u) << game.body;
+    }
     EXPECT_EQ(Load(a).body, "from settings");
 }
 
@@ -283,7 +363,8 @@ TEST_F(ServerTest, RequestsOfTheWrongShapeGetHttpErrors) {
         {"POST", "/velmora/nothing", 404},
         {"POST", "/velmora/save", 404},
         {"GET", "/", 404},
-        {"POST", "/metrics", 405},
+        {"POST", "/metrics", 404},
+        {"GET", "/metrics", 404}, // only on the metrics listener
     };
     for (const Case& c : cases) {
         Client client(server->port());
@@ -319,6 +400,35 @@ TEST_F(ServerTest, HistoryKeepsTheLastSavesAndRestoreMakesOneCurrent) {
     EXPECT_EQ(Load(s).body, "v7");
 }
 
+TEST_F(ServerTest, RestoreWithoutADepthKeepsEveryVersion) {
+    Start({"--history", "20"});
+    Session s = Login("g-deep");
+    for (int v = 1; v <= 12; ++v) ASSERT_EQ(Save(s, "v" + std::to_string(v)).status, 200u);
+    std::string out;
+    const std::string player = std::to_string(s.player);
+    ASSERT_EQ(RunServerCommand({"restore", "--db", db, "--player", player, "--version", "1"}, &out).code, 0)
+        << out;
+    ASSERT_EQ(RunServerCommand({"history", "--db", db, "--player", player}, &out).code, 0) << out;
+    for (int v = 1; v <= 13; ++v)
+        EXPECT_NE(out.find("\n" + std::to_string(v) + "\t"), std::string::npos) << v;
+    EXPECT_EQ(Load(s).body, "v1");
+}
+
+TEST(ServerCommandLine, OperatorCommandsNeverCreateADatabase) {
+    TempDir dir;
+    const std::string missing = dir.path() + "/mistyped.db";
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"history", "--player", "1"},
+          std::vector<std::string>{"restore", "--player", "1", "--version", "1"}}) {
+        args.insert(args.end(), {"--db", missing});
+        std::string out;
+        ExitStatus st = RunServerCommand(args, &out);
+        EXPECT_EQ(st.code, 3) << args[0] << ": " << out;
+        EXPECT_NE(out.find("no SQLite database at"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << args[0];
+    }
+}
+
 // ---- operations
 
 TEST_F(ServerTest, LoginRateLimitAnswers429WithRetryAfter) {
@@ -330,13 +440,25 @@ TEST_F(ServerTest, LoginRateLimitAnswers429WithRetryAfter) {
 }
 
 TEST_F(ServerTest, HealthAndMetricsEndpoints) {
+    Start({"--metrics-listen", "127.0.0.1:0"});
+    std::string log = server->Log();
+    std::size_t at = log.find("\"listener\":\"metrics\"");
+    ASSERT_NE(at, std::string::npos) << log;
+    at = log.find("\"port\":", at);
+    const auto metricsPort = static_cast<unsigned short>(std::stoi(log.substr(at + 7)));
+    ASSERT_NE(metricsPort, server->port());
     Session s = Login("g-metrics");
     ASSERT_EQ(Save(s, "secret-progress-text").status, 200u);
     ASSERT_EQ(Load(s).status, 200u);
     Client c(server->port());
     EXPECT_EQ(c.Send("GET", "/livez", "").status, 200u);
     EXPECT_EQ(c.Send("GET", "/readyz", "").status, 200u);
-    Response m = c.Send("GET", "/metrics", "");
+    // A path that is not UTF-8 is logged all the same (the fixture checks every line is JSON).
+    EXPECT_EQ(c.Send("GET", "/bad\xff\xc3(\xed\xa0\x80", "").status, 404u);
+    EXPECT_EQ(c.Send("GET", "/metrics", "").status, 404u);
+    Client scraper(metricsPort);
+    EXPECT_EQ(scraper.Send("GET", "/livez", "").status, 404u);
+    Response m = scraper.Send("GET", "/metrics", "");
     EXPECT_EQ(m.status, 200u);
     EXPECT_NE(m.body.find("aquarium_requests_total{endpoint=\"save\",code=\"200\"} 1"), std::string::npos)
         << m.body;
@@ -347,8 +469,11 @@ TEST_F(ServerTest, HealthAndMetricsEndpoints) {
     // Logs: one JSON line per request, and no token, id or save text in them.
     server->Signal(SIGTERM);
     EXPECT_EQ(server->Wait().code, 0);
-    std::string log = server->Log();
+    log = server->Log();
     EXPECT_NE(log.find("\"endpoint\":\"save\",\"status\":200"), std::string::npos);
+    EXPECT_NE(log.find("\"path\":\"/bad\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""),
+              std::string::npos)
+        << log;
     for (const std::string& secret : {s.token, std::string("secret-progress-text"), std::string("g-metrics")})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
@@ -379,6 +504,9 @@ TEST(ServerCommandLine, BadSettingsEndWithAClearErrorAndNonZeroExit) {
         EXPECT_TRUE(s.exited) << args[0];
         EXPECT_EQ(s.code, c.code) << args[0] << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        // The serving server's stream holds JSON lines only, start-up errors included.
+        EXPECT_NE(out.find("\"level\":\"error\""), std::string::npos) << out;
+        for (const std::string& line : NonJsonLines(out)) ADD_FAILURE() << line;
     }
 }
 
@@ -425,6 +553,37 @@ TEST_F(ServerTest, FirstLoginsRacingOnTwoInstancesCreateOnePlayer) {
         for (std::int64_t p : players) EXPECT_EQ(p, players[0]) << "round " << round;
         EXPECT_EQ(Login("NotSet", fb).player, players[0]);
     }
+}
+
+// Logins prune a few expired sessions each; on PostgreSQL one that finds them being deleted by
+// another login skips them instead of waiting for that login to commit.
+TEST_F(ServerTest, LoginPruneDoesNotWaitForAnotherPrune) {
+    if (!UsingPostgres()) GTEST_SKIP() << "row locks of concurrent instances: PostgreSQL only";
+    Session s = Login("g-prune");
+    PGconn* c = PQconnectdb(db.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    auto exec = [c](const std::string& sql) {
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+            << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+    };
+    exec("INSERT INTO sessions SELECT 'expired-' || g, " + std::to_string(s.player) +
+         ", 1 FROM generate_series(1, 200) g");
+    // Another login's prune in progress: it holds the expired rows until it commits.
+    exec("BEGIN");
+    exec("SELECT token_hash FROM sessions WHERE expires <= 1 FOR UPDATE");
+    std::atomic<bool> finished{false};
+    std::thread login([&] {
+        Login("g-prune");
+        finished = true;
+    });
+    for (int i = 0; i < 1000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished) << "the login waited for the other prune's row locks";
+    exec("COMMIT");
+    login.join();
+    PQfinish(c);
+    EXPECT_EQ(Login("g-prune").player, s.player);
 }
 
 TEST_F(ServerTest, SigtermFinishesTheRequestInFlight) {
@@ -596,8 +755,8 @@ TEST(ServerCommandLine, MigrateBringsTheSchemaUpAndANewerOneIsRefused) {
     };
     ExitStatus m = RunServerCommand({"migrate", "--db", db}, &out);
     ASSERT_EQ(m.code, 0) << out;
-    EXPECT_NE(out.find("schema at version 1"), std::string::npos) << out;
-    EXPECT_EQ(version(), 1);
+    EXPECT_NE(out.find("schema at version 2"), std::string::npos) << out;
+    EXPECT_EQ(version(), 2);
     // Pending steps are applied once: a second run finds nothing to do and keeps the data.
     {
         ServerProcess s(dir.path(), {"--db", db, "--keys-dir", TestKeys().dir});
@@ -614,7 +773,7 @@ TEST(ServerCommandLine, MigrateBringsTheSchemaUpAndANewerOneIsRefused) {
     }
     m = RunServerCommand({"migrate", "--db", db}, &out);
     EXPECT_EQ(m.code, 3) << out;
-    EXPECT_NE(out.find("schema version 99 is newer than this server understands (1)"), std::string::npos)
+    EXPECT_NE(out.find("schema version 99 is newer than this server understands (2)"), std::string::npos)
         << out;
     ServerProcess s(dir.path(), {"--db", db, "--keys-dir", TestKeys().dir});
     EXPECT_FALSE(s.ok());
