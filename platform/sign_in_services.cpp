@@ -14,9 +14,11 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace aq {
@@ -237,34 +239,39 @@ namespace {
 constexpr int64_t kAssertionSpareSeconds = 240;
 
 // The server takes each assertion for one login only, and a signature over the same second is
-// the same bytes. A second sign-in while the latest second is taken, in this run or another
-// game on the machine, signs below the lowest second taken so far; any of the last few minutes
-// is still valid. The seconds taken are kept beside the keys, as the sign-in service's own.
+// the same bytes. Each sign-in, in this run or another game on the machine, takes the latest
+// second of the last few minutes that none has taken yet; every second taken in that window is
+// kept beside the keys, as the sign-in service's own. (A range walked down from the newest
+// second forgot what lay below it once the clock moved on, and gave a second out twice.)
 int64_t UnusedSecond(const std::filesystem::path& keysDir, std::string_view service) {
-    static std::map<std::string, std::pair<int64_t, int64_t>> inRun; // when the folder is read-only
+    static std::map<std::string, std::set<int64_t>> inRun; // when the folder is read-only
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    std::pair<int64_t, int64_t>& range = inRun[std::string(service)];
+    std::set<int64_t>& taken = inRun[std::string(service)];
     const std::string file = (keysDir / (std::string(service) + ".signed")).string();
     const int fd = keysDir.empty() ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::flock(fd, LOCK_EX);
-        char buf[64] = {};
-        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-        long long lo = 0, hi = 0;
-        if (n > 0 && std::sscanf(buf, "%lld %lld", &lo, &hi) == 2) range = {lo, hi};
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        // Joined with this run's own, which a folder made after the first sign-in lacks.
+        for (const char* p = text.c_str(); *p;) {
+            char* end = nullptr;
+            const long long v = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            taken.insert(v);
+            p = end;
+        }
     }
-    auto [lo, hi] = range;
+    // Seconds older than an assertion may be are free again.
+    taken.erase(taken.begin(), taken.lower_bound(now - kAssertionSpareSeconds));
     int64_t t = now;
-    if (now > hi) {
-        lo = hi = now;
-    } else if (lo - 1 >= now - kAssertionSpareSeconds) {
-        t = --lo;
-    } else {
-        lo = hi = now; // a burst beyond any real use: sign now and let the server judge
-    }
-    range = {lo, hi};
+    while (t >= now - kAssertionSpareSeconds && taken.count(t)) --t;
+    if (t < now - kAssertionSpareSeconds) t = now; // a burst beyond any real use: let the server judge
+    taken.insert(t);
     if (fd >= 0) {
-        const std::string text = std::to_string(lo) + " " + std::to_string(hi) + "\n";
+        std::string text;
+        for (int64_t v : taken) text += std::to_string(v) + "\n";
         if (::ftruncate(fd, 0) != 0 ||
             ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
             Log::Warning("Could not note the signed second in " + file);

@@ -140,6 +140,37 @@ TEST(IdentityAssertion, SigningAgainAtOnceGivesANewAssertion) {
     PlayGamesService::SignOut();
 }
 
+// Seconds other games on the machine took a moment ago, below the newest, stay taken: a range
+// walked down from the newest second once gave them out again after the clock moved on.
+TEST(IdentityAssertion, ASecondAnotherGameTookIsNotSignedAgain) {
+    Engine engine;
+    TempDir d;
+    SignInConfig cfg;
+    cfg.immediate = true;
+    cfg.gpStatus = SignInStatus::Success;
+    cfg.gpId = "g-shared";
+    cfg.keysDir = d.path / "keys";
+    std::filesystem::create_directories(cfg.keysDir);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const std::set<long long> takenElsewhere{now - 1, now - 3};
+    {
+        std::ofstream f(cfg.keysDir / "gp.signed");
+        for (long long t : takenElsewhere) f << t << "\n";
+    }
+    SignInServices::Configure(cfg);
+    PlayGamesService::Activate();
+    PlayGamesService::Authenticate(0, [](SignInStatus) {});
+    ASSERT_TRUE(PlayGamesService::signedIn());
+    std::set<long long> signedAt;
+    for (int i = 0; i < 4; ++i) {
+        const std::string a = PlayGamesService::IdentityAssertion();
+        const long long t = std::stoll(a.substr(0, a.find('.')));
+        EXPECT_EQ(takenElsewhere.count(t), 0u) << t - now;
+        EXPECT_TRUE(signedAt.insert(t).second) << "signed twice: " << t - now;
+    }
+    PlayGamesService::SignOut();
+}
+
 TEST(SignInServices, CallbacksComeAtTheNextFrameUnlessImmediate) {
     Engine engine;
     for (bool immediate : {false, true}) {
