@@ -2,6 +2,8 @@
 // a QA script would: the window (under Xvfb, driven through its automation port), the headless
 // game, and the automation driver on standard input. A flag must show its effect, or be refused
 // with a message where it cannot apply.
+#include "../support/silent_server.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -132,36 +134,7 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A loopback server that takes connections (the kernel completes them) and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int port() const { return port_; }
-    // Connections made since the last call.
-    int Connections() {
-        int n = 0;
-        for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ++n) ::close(c);
-        return n;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using aq::test::SilentServer;
 
 // The first match of `pattern`'s group 1 as a number, or -1.
 long Number(const std::string& text, const std::string& pattern) {

@@ -7,6 +7,8 @@
 #include "driven_game.h"
 #include "tests/server/harness.h"
 
+#include "../support/silent_server.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -45,28 +47,7 @@ std::string Slurp(const fs::path& f) {
     return s.str();
 }
 
-// A loopback port that takes connections and never answers: a request to it stays pending.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            url_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    const std::string& url() const { return url_; }
-
-private:
-    int fd_ = -1;
-    std::string url_;
-};
+using aq::test::SilentServer;
 
 class GameAgainstServer : public ::testing::Test {
 protected:
